@@ -1,0 +1,21 @@
+#include "AttentionBox.h"
+
+#include "Texts.h"
+
+#include <QMessageBox>
+
+namespace cid {
+
+void showAttention(QWidget *parent, const QString &text, const QString &detail)
+{
+    QMessageBox box(QMessageBox::Information, texts::attentionTitle(), text, QMessageBox::Ok,
+                    parent);
+    box.setObjectName(QStringLiteral("AttentionBox"));
+    if (!detail.isEmpty()) {
+        box.setInformativeText(detail);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    box.exec();
+}
+
+} // namespace cid

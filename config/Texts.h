@@ -1,0 +1,44 @@
+#pragma once
+
+// Every operator text that the program's code sets at run time. The windows' fixed texts are
+// in their .ui files. Persian texts use the Arabic yeh (U+064A) and keheh (U+06A9).
+
+#include <QString>
+#include <QStringList>
+
+namespace cid::texts {
+
+// Title of every message box.
+inline QString attentionTitle() { return QStringLiteral("توجه"); }
+
+// The port dialog could not open the chosen port.
+inline QString portDialogFailure() { return QStringLiteral("دسترسي به پورت تعيين شده امکان پذير نيست"); }
+// The retry button (or a run) could not reach the port.
+inline QString portRetryFailure()
+{
+    return QStringLiteral("دسترسي به پورت امکان پذير نيست، از اتصال صحيح دستگاه به پورت مطمئن هستيد؟");
+}
+
+// The baud-rate list, in list order; index 5 really reads "34800".
+inline QStringList baudItems()
+{
+    return {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
+            QStringLiteral("9600"),  QStringLiteral("14400"), QStringLiteral("34800"),
+            QStringLiteral("57600"), QStringLiteral("115200")};
+}
+inline constexpr int DefaultBaudIndex = 6; // "57600"
+
+// The protocol list: "پروتکل 1" to "پروتکل 8".
+inline QStringList protItems()
+{
+    QStringList items;
+    for (int n = 1; n <= 8; ++n)
+        items << QStringLiteral("پروتکل ") + QString::number(n);
+    return items;
+}
+inline constexpr int DefaultProtIndex = 0; // "پروتکل 1"
+
+// The help button shows the chosen protocol behind this prefix.
+inline QString commProtPrefix() { return QStringLiteral("مشاهده "); }
+
+} // namespace cid::texts

@@ -1,0 +1,68 @@
+#include "WindowLook.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+namespace cid {
+
+namespace {
+
+constexpr int EmphasisPixelSize = 13; // 9.75 pt at 96 dots per inch
+
+void applyLabelFont(QLabel *label)
+{
+    const QString kind = label->property("cidFont").toString();
+    if (kind.isEmpty())
+        return;
+    QFont font = label->font();
+    if (kind == QLatin1String("emphasis"))
+        font.setPixelSize(EmphasisPixelSize);
+    font.setBold(true);
+    label->setFont(font);
+}
+
+} // namespace
+
+void fitLabelToText(QWidget *widget)
+{
+    auto *label = qobject_cast<QLabel *>(widget);
+    if (!label || !label->property("cidAutoSize").toBool())
+        return;
+    const QRect old = label->geometry();
+    const QSize hint = label->sizeHint();
+    const int height = qMax(old.height(), hint.height());
+    label->setGeometry(old.right() + 1 - hint.width(), old.top(), hint.width(), height);
+}
+
+void applyWindowLook(QWidget *window)
+{
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    window->setFixedSize(window->size());
+    window->setLayoutDirection(Qt::RightToLeft);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    const auto labels = window->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        applyLabelFont(label);
+        fitLabelToText(label);
+    }
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+} // namespace cid

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace cid {
+
+// Gives a window the look both windows share: fixed size, white, a title bar without a close
+// box or size buttons, right to left. Labels marked "cidFont" in the .ui get the emphasised
+// font ("emphasis": 13 px bold; "bold": the window's size, bold), and labels marked
+// "cidAutoSize" are sized to their text, keeping their right edge where the layout put it.
+void applyWindowLook(QWidget *window);
+
+// Sizes a label marked "cidAutoSize" to its current text, keeping its right edge.
+void fitLabelToText(QWidget *label);
+
+// Places the window in the middle of the screen it is on.
+void centreOnScreen(QWidget *window);
+
+} // namespace cid

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "SerialError.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+namespace cid {
+
+// The one serial-port object of the program. Its members keep the names and meaning of the
+// serial control the program was designed around: configure with setCommPort, setSettings,
+// setRThreshold and setHandshaking, then setPortOpen(true); write with Output, read with
+// Input, and react to OnComm by looking at CommEvent.
+//
+// Operations that can fail return false and leave the reason in lastError(). A port that
+// vanishes while open (adapter unplugged, the other side of a pseudo-terminal closed) is
+// closed and reported once, through OnComm with CommEvent() == ComEvLinkLost and through
+// linkLost(); a later setPortOpen(true) works again once the device is back.
+class SerialLink : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int ComEvReceive = 2;     // at least RThreshold characters wait
+    static constexpr int ComEvLinkLost = 1100; // the device went away; the port is closed
+
+    explicit SerialLink(QObject *parent = nullptr);
+    ~SerialLink() override;
+
+    // "{n}" in the pattern stands for the port number; empty: the platform's own rule.
+    void setPortPattern(const QString &pattern) { portPattern_ = pattern; }
+    QString portPattern() const { return portPattern_; }
+    // The device that the current CommPort names (empty for an unusable number).
+    QString devicePath() const;
+
+    bool setCommPort(int port);
+    int CommPort() const { return commPort_; }
+
+    // "baud,parity,data bits,stop bits", e.g. "57600,N,8,1".
+    bool setSettings(const QString &settings);
+    QString Settings() const { return settings_; }
+
+    // A receive event is raised once at least this many characters wait; 0 raises none.
+    bool setRThreshold(int threshold);
+    int RThreshold() const { return rThreshold_; }
+
+    // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both (taken as RTS/CTS).
+    bool setHandshaking(int handshaking);
+    int Handshaking() const { return handshaking_; }
+
+    bool setPortOpen(bool open);
+    bool PortOpen() const;
+
+    // Queues the text for sending (one byte per character) and returns at once.
+    bool Output(const QString &text);
+    // Every character received since the previous read; they are removed.
+    QString Input();
+    // How many received characters wait to be read.
+    qint64 InBufferCount() const;
+    int CommEvent() const { return commEvent_; }
+
+    SerialError lastError() const { return lastError_; }
+
+signals:
+    void OnComm();
+    void linkLost(const cid::SerialError &error);
+
+private:
+    bool fail(const QString &reason, const QString &fix = {});
+    void onReadyRead();
+    void onPortError(QSerialPort::SerialPortError error);
+
+    QSerialPort port_;
+    QString portPattern_;
+    int commPort_ = 1;
+    QString settings_ = QStringLiteral("9600,N,8,1");
+    qint32 baudRate_ = 9600;
+    QSerialPort::Parity parity_ = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits_ = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits_ = QSerialPort::OneStop;
+    int rThreshold_ = 0;
+    int handshaking_ = 0;
+    int commEvent_ = 0;
+    SerialError lastError_;
+};
+
+} // namespace cid

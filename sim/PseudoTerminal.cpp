@@ -1,0 +1,177 @@
+#include "PseudoTerminal.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace cid::sim {
+
+namespace {
+
+int baudOf(speed_t speed)
+{
+    switch (speed) {
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+PseudoTerminal::PseudoTerminal()
+{
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        close();
+        return;
+    }
+    const int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    char name[128] = {};
+    if (::ptsname_r(master_, name, sizeof name) != 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        close();
+        return;
+    }
+    device_ = QString::fromLocal8Bit(name);
+    // Raw on the master side too, so bytes pass unchanged in both directions.
+    termios tio{};
+    if (::tcgetattr(master_, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(master_, TCSANOW, &tio);
+    }
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    close();
+}
+
+bool PseudoTerminal::linkAt(const QString &path)
+{
+    if (!isOpen())
+        return false;
+    QFile::remove(path);
+    if (!QFile::link(device_, path)) {
+        error_ = QStringLiteral("cannot link %1 to %2").arg(path, device_);
+        return false;
+    }
+    link_ = path;
+    return true;
+}
+
+bool PseudoTerminal::write(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (isOpen() && done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.constData() + done, bytes.size() - done);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd pfd{master_, POLLOUT, 0};
+            ::poll(&pfd, 1, 100);
+        } else if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return done == bytes.size();
+}
+
+QByteArray PseudoTerminal::readAvailable()
+{
+    QByteArray out;
+    char buffer[4096];
+    while (isOpen()) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        out.append(buffer, n);
+    }
+    return out;
+}
+
+QByteArray PseudoTerminal::readFor(qsizetype count, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    QByteArray out;
+    while (isOpen() && out.size() < count) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd pfd{master_, POLLIN, 0};
+        if (::poll(&pfd, 1, int(left)) > 0 && (pfd.revents & POLLIN))
+            out += readAvailable();
+        else if (pfd.revents & (POLLHUP | POLLERR))
+            // Nobody holds the terminal side open yet; do not spin on the hang-up.
+            ::poll(nullptr, 0, int(qMin<long long>(left, 10)));
+    }
+    return out;
+}
+
+PseudoTerminal::LineSettings PseudoTerminal::lineSettings() const
+{
+    LineSettings settings;
+    termios tio{};
+    // On Linux the master side's terminal settings are the terminal side's.
+    if (!isOpen() || ::tcgetattr(master_, &tio) != 0)
+        return settings;
+    settings.baud = baudOf(::cfgetospeed(&tio));
+    settings.parity = !(tio.c_cflag & PARENB) ? 'N' : (tio.c_cflag & PARODD) ? 'O' : 'E';
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        settings.dataBits = 5;
+        break;
+    case CS6:
+        settings.dataBits = 6;
+        break;
+    case CS7:
+        settings.dataBits = 7;
+        break;
+    default:
+        settings.dataBits = 8;
+    }
+    settings.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    settings.hardwareFlow = (tio.c_cflag & CRTSCTS) != 0;
+    settings.softwareFlow = (tio.c_iflag & (IXON | IXOFF)) != 0;
+    return settings;
+}
+
+void PseudoTerminal::close()
+{
+    if (!link_.isEmpty()) {
+        QFile::remove(link_);
+        link_.clear();
+    }
+    if (master_ >= 0) {
+        ::close(master_);
+        master_ = -1;
+    }
+}
+
+} // namespace cid::sim

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Form1.h"
+#include "Form2.h"
+#include "SettingsFile.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+namespace cid {
+
+// What the command line and the environment decide before the first window.
+struct StartupOptions {
+    QString portPattern; // "{n}" stands for the port number; empty: the platform's rule
+};
+
+// The program's start: prepares the look of every window, shows the port dialog and keeps
+// both windows for the life of the program.
+class ModMain {
+public:
+    explicit ModMain(SettingsFile settings);
+    ~ModMain();
+
+    // Sets the application font and direction, then loads and shows the port dialog.
+    void Main(const StartupOptions &options);
+
+    Form1 *form1() const { return form1_.get(); }
+    Form2 *form2() const { return form2_; }
+
+private:
+    Form1 &loadForm1();
+
+    SettingsFile settings_;
+    StartupOptions options_;
+    std::unique_ptr<Form1> form1_;
+    QPointer<Form2> form2_;
+#ifdef Q_OS_WIN
+    HMODULE Shell32Handle = nullptr; // stays loaded for the life of the process
+#endif
+};
+
+// Tahoma first, then Persian-capable families that Linux distributions ship; 8.25 pt at 96 dots
+// per inch. Call before any window or style sheet exists.
+void applyApplicationLook();
+
+} // namespace cid

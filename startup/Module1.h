@@ -1,0 +1,11 @@
+#pragma once
+
+#include "CheckedTypes.h"
+
+namespace cid::Module1 {
+
+// The serial port number chosen in the port dialog. Written only by the dialog's OK, read
+// when the serial port is configured.
+inline Byte PortNumber;
+
+} // namespace cid::Module1
