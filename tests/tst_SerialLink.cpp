@@ -1,0 +1,239 @@
+#include "PortResolver.h"
+#include "PseudoTerminal.h"
+#include "SerialLink.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+using namespace cid;
+using cid::sim::PseudoTerminal;
+
+namespace {
+
+// A link configured as the port dialog configures it, for port `port` at `path`.
+void configure(SerialLink &link, const QString &pattern, int port)
+{
+    link.setPortPattern(pattern);
+    QVERIFY(link.setCommPort(port));
+    QVERIFY(link.setSettings(QStringLiteral("57600,N,8,1")));
+    QVERIFY(link.setRThreshold(port));
+    QVERIFY(link.setHandshaking(0));
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+class TestSerialLink : public QObject {
+    Q_OBJECT
+private slots:
+    void portNumberNamesDevice_data();
+    void portNumberNamesDevice();
+    void opensAt57600EightNoneOneWithoutFlowControl();
+    void receiveEventWaitsForThreshold();
+    void outputReachesTheUnitUnchanged();
+    void unusablePortsFailWithReason_data();
+    void unusablePortsFailWithReason();
+    void busyPortFails();
+    void vanishingPortIsClosedAndReportedOnce();
+    void badSettingsAreRefused();
+};
+
+void TestSerialLink::portNumberNamesDevice_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("pattern with number") << 7 << "/tmp/units/port{n}" << "/tmp/units/port7";
+    QTest::newRow("pattern twice") << 12 << "/x/{n}/y{n}" << "/x/12/y12";
+    QTest::newRow("fixed device") << 3 << "/dev/serial/by-id/usb-X-if00" << "/dev/serial/by-id/usb-X-if00";
+    QTest::newRow("port 0 names nothing") << 0 << "/tmp/port{n}" << "";
+#ifndef Q_OS_WIN
+    QTest::newRow("no adapter: first USB name") << 200 << "" << "/dev/ttyUSB199";
+#endif
+}
+
+void TestSerialLink::portNumberNamesDevice()
+{
+    QFETCH(int, port);
+    QFETCH(QString, pattern);
+    QFETCH(QString, device);
+    QCOMPARE(portDevicePath(port, pattern), device);
+}
+
+void TestSerialLink::opensAt57600EightNoneOneWithoutFlowControl()
+{
+    QTemporaryDir dir;
+    PseudoTerminal unit;
+    QVERIFY2(unit.isOpen(), qPrintable(unit.errorString()));
+    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port7"))));
+
+    SerialLink link;
+    configure(link, dir.filePath(QStringLiteral("port{n}")), 7);
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
+    QVERIFY(link.PortOpen());
+    QCOMPARE(link.RThreshold(), 7);
+
+    const auto line = unit.lineSettings();
+    QCOMPARE(line.baud, 57600);
+    QCOMPARE(line.parity, 'N');
+    QCOMPARE(line.dataBits, 8);
+    QCOMPARE(line.stopBits, 1);
+    QVERIFY(!line.hardwareFlow);
+    QVERIFY(!line.softwareFlow);
+
+    QVERIFY(link.setPortOpen(false));
+    QVERIFY(!link.PortOpen());
+    QVERIFY2(link.setPortOpen(true), "the same settings open the port again");
+}
+
+void TestSerialLink::receiveEventWaitsForThreshold()
+{
+    QTemporaryDir dir;
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port7"))));
+    SerialLink link;
+    configure(link, dir.filePath(QStringLiteral("port{n}")), 7);
+    QVERIFY(link.setPortOpen(true));
+    QSignalSpy events(&link, &SerialLink::OnComm);
+
+    QVERIFY(unit.write("L1abcd"));
+    QTRY_COMPARE(link.InBufferCount(), 6);
+    QTest::qWait(50); // give a wrong early event every chance to arrive
+    QCOMPARE(events.count(), 0);
+
+    QVERIFY(unit.write("5"));
+    QTRY_COMPARE(events.count(), 1);
+    QCOMPARE(link.CommEvent(), SerialLink::ComEvReceive);
+    QCOMPARE(link.Input(), QStringLiteral("L1abcd5"));
+    QCOMPARE(link.InBufferCount(), 0);
+    QCOMPARE(link.Input(), QString());
+
+    // Bytes above 0x7F come through one character each.
+    QVERIFY(unit.write(QByteArray("\xff\x80\x00\x01" "abc", 7)));
+    QTRY_COMPARE(events.count(), 2);
+    QCOMPARE(link.Input(), QString::fromLatin1("\xff\x80\x00\x01" "abc", 7));
+}
+
+void TestSerialLink::outputReachesTheUnitUnchanged()
+{
+    QTemporaryDir dir;
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port1"))));
+    SerialLink link;
+    configure(link, dir.filePath(QStringLiteral("port{n}")), 1);
+    QVERIFY(!link.Output(QStringLiteral("J")));
+    QVERIFY(link.lastError().reason.contains(QStringLiteral("not open")));
+    QVERIFY(link.setPortOpen(true));
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(link.Output(QStringLiteral("J")));
+    QByteArray received;
+    QTRY_VERIFY((received += unit.readAvailable()).size() >= 200);
+    QCOMPARE(received, QByteArray(200, 'J'));
+}
+
+void TestSerialLink::unusablePortsFailWithReason_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("reasonPart");
+    QTest::newRow("port 0") << 0 << "port numbers run from 1";
+    QTest::newRow("no such device") << 5 << "";
+}
+
+void TestSerialLink::unusablePortsFailWithReason()
+{
+    QFETCH(int, port);
+    QFETCH(QString, reasonPart);
+    QTemporaryDir dir;
+    SerialLink link;
+    link.setPortPattern(dir.filePath(QStringLiteral("missing{n}")));
+    const bool configured = link.setCommPort(port);
+    if (configured) {
+        QVERIFY(!link.setPortOpen(true));
+        QCOMPARE(link.lastError().device, dir.filePath(QStringLiteral("missing5")));
+        QVERIFY(!link.lastError().fix.isEmpty());
+    }
+    QVERIFY(!link.PortOpen());
+    QVERIFY(!link.lastError().reason.isEmpty());
+    QVERIFY(link.lastError().reason.contains(reasonPart));
+}
+
+void TestSerialLink::busyPortFails()
+{
+    QTemporaryDir dir;
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port2"))));
+    SerialLink holder;
+    configure(holder, dir.filePath(QStringLiteral("port{n}")), 2);
+    QVERIFY(holder.setPortOpen(true));
+
+    SerialLink second;
+    configure(second, dir.filePath(QStringLiteral("port{n}")), 2);
+    QVERIFY(!second.setPortOpen(true));
+    QVERIFY(!second.lastError().reason.isEmpty());
+    QVERIFY(!second.PortOpen());
+    QVERIFY(holder.PortOpen()); // the holder keeps its port
+
+    QVERIFY(!holder.setPortOpen(true)); // opening an open port is refused, port stays open
+    QVERIFY(holder.PortOpen());
+}
+
+void TestSerialLink::vanishingPortIsClosedAndReportedOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("port3"));
+    auto unit = std::make_unique<PseudoTerminal>();
+    QVERIFY(unit->linkAt(path));
+    SerialLink link;
+    configure(link, dir.filePath(QStringLiteral("port{n}")), 3);
+    QVERIFY(link.setPortOpen(true));
+    QSignalSpy lost(&link, &SerialLink::linkLost);
+    QSignalSpy events(&link, &SerialLink::OnComm);
+
+    unit->close(); // unplugged
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!link.PortOpen());
+    QCOMPARE(link.CommEvent(), SerialLink::ComEvLinkLost);
+    QCOMPARE(events.count(), 1);
+    QVERIFY(!link.Output(QStringLiteral("1"))); // a write to the vanished port fails, no crash
+
+    // Nothing spins once the port is closed: a quiet second costs next to no CPU.
+    const double before = cpuSeconds();
+    QTest::qWait(500);
+    QVERIFY2(cpuSeconds() - before < 0.1, "the event loop is spinning on the dead port");
+    QCOMPARE(lost.count(), 1);
+
+    // Plugged in again: a new device at the same place opens.
+    QVERIFY(!link.setPortOpen(true));
+    unit = std::make_unique<PseudoTerminal>();
+    QVERIFY(unit->linkAt(path));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
+    QVERIFY(unit->write("L1abcd5"));
+    QTRY_COMPARE(events.count(), 2);
+    QCOMPARE(link.Input(), QStringLiteral("L1abcd5"));
+}
+
+void TestSerialLink::badSettingsAreRefused()
+{
+    SerialLink link;
+    QVERIFY(!link.setSettings(QStringLiteral("57600,X,8,1")));
+    QVERIFY(!link.setSettings(QStringLiteral("fast")));
+    QVERIFY(!link.setSettings(QStringLiteral("57600,N,9,1")));
+    QVERIFY(link.setSettings(QStringLiteral("57600,N,8,1")));
+    QCOMPARE(link.Settings(), QStringLiteral("57600,N,8,1"));
+    QVERIFY(!link.setHandshaking(4));
+    QVERIFY(!link.setRThreshold(-1));
+    QVERIFY(!link.setCommPort(256));
+}
+
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "tst_SerialLink.moc"
