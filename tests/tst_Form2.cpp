@@ -1,0 +1,315 @@
+#include "Form1.h"
+#include "Form2.h"
+#include "ModMain.h"
+#include "Module1.h"
+#include "PseudoTerminal.h"
+#include "Texts.h"
+#include "ui_Form2.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace cid;
+using cid::sim::PseudoTerminal;
+
+namespace {
+
+struct Message {
+    QString text;
+    QString detail;
+};
+
+} // namespace
+
+class TestForm2 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyApplicationLook(); }
+    void init();
+    void cleanup();
+
+    void showsStoredPortText_data();
+    void showsStoredPortText();
+    void okOpensPortAndHandsOver_data();
+    void okOpensPortAndHandsOver();
+    void failedOkKeepsDialogOpen_data();
+    void failedOkKeepsDialogOpen();
+    void okAgainWorksOnceTheUnitIsThere();
+    void firstActivationLoadsMainWindowOnce();
+    void exitEndsAtOnce();
+    void failureUsesAttentionBox();
+    void layoutAndFocus();
+
+private:
+    Form2 &openDialog();
+    QString settingsPath() const { return dir_->filePath(QStringLiteral("Setting.ini")); }
+    QByteArray settingsBytes() const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Form1> form1_;
+    QPointer<Form2> form2_;
+    int loads_ = 0;
+    int exits_ = 0;
+    QList<Message> messages_;
+};
+
+void TestForm2::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    loads_ = exits_ = 0;
+    messages_.clear();
+    Module1::PortNumber = 0;
+}
+
+void TestForm2::cleanup()
+{
+    delete form2_;
+    form1_.reset();
+    dir_.reset();
+}
+
+Form2 &TestForm2::openDialog()
+{
+    auto loader = [this]() -> Form1 & {
+        if (!form1_) {
+            ++loads_;
+            form1_ = std::make_unique<Form1>();
+            form1_->controller().MSComm1().setPortPattern(dir_->filePath(QStringLiteral("port{n}")));
+        }
+        return *form1_;
+    };
+    form2_ = new Form2(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))), loader);
+    form2_->setMessageSink([this](const QString &text, const QString &detail) {
+        messages_.append({text, detail});
+    });
+    form2_->setExitHandler([this] { ++exits_; });
+    return *form2_;
+}
+
+QByteArray TestForm2::settingsBytes() const
+{
+    QFile file(settingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestForm2::showsStoredPortText_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no settings file") << QByteArray() << "1";
+    QTest::newRow("stored with blanks") << QByteArray("[Setting]\nCallerIDPort=  12 \n") << "12";
+    QTest::newRow("letters come back") << QByteArray("[Setting]\nCallerIDPort=abc\n") << "abc";
+    QTest::newRow("binary junk") << QByteArray("\x00\x01\xff[\n=\x00", 7) << "1";
+}
+
+void TestForm2::showsStoredPortText()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, shown);
+    if (!content.isNull()) {
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    Form2 &dialog = openDialog();
+    QCOMPARE(dialog.ui().TPort->text(), shown);
+    QCOMPARE(dialog.PortText(), shown);
+    QVERIFY(!dialog.Activated());
+}
+
+void TestForm2::okOpensPortAndHandsOver_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("port");
+    QTest::newRow("7") << "7" << 7;
+    QTest::newRow("Persian 7") << QString::fromUtf8("۷") << 7;
+    QTest::newRow("6.5 rounds to even") << "6.5" << 6;
+    QTest::newRow("hex") << "&H0C" << 12;
+    QTest::newRow("trailing letters") << " 3 rd port" << 3;
+}
+
+void TestForm2::okOpensPortAndHandsOver()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, port);
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir_->filePath(QStringLiteral("port%1").arg(port))));
+
+    Form2 &dialog = openDialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.ui().TPort->setText(typed);
+    QTest::mouseClick(dialog.ui().Command1, Qt::LeftButton);
+
+    QVERIFY2(messages_.isEmpty(), messages_.isEmpty() ? "" : qPrintable(messages_[0].detail));
+    QCOMPARE(settingsBytes(), QByteArray("[Setting]\nCallerIDPort=") + typed.toUtf8() + "\n");
+    QCOMPARE(int(Module1::PortNumber), port);
+    QVERIFY(form1_);
+    SerialLink &link = form1_->controller().MSComm1();
+    QVERIFY(link.PortOpen());
+    QCOMPARE(link.CommPort(), port);
+    QCOMPARE(link.RThreshold(), port);
+    QCOMPARE(link.Handshaking(), 0);
+    const auto line = unit.lineSettings();
+    QCOMPARE(line.baud, 57600);
+    QCOMPARE(line.parity, 'N');
+    QCOMPARE(line.dataBits, 8);
+    QCOMPARE(line.stopBits, 1);
+    QVERIFY(!line.hardwareFlow && !line.softwareFlow);
+
+    QVERIFY(form1_->isVisible());
+    QTRY_VERIFY(form2_.isNull()); // the dialog is gone for good
+    QCOMPARE(loads_, 1);
+}
+
+void TestForm2::failedOkKeepsDialogOpen_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("portNumber"); // PortNumber afterwards
+    QTest::addColumn<QString>("detailPart");
+    QTest::newRow("letters select port 0") << "abc" << 0 << "Port 0";
+    QTest::newRow("empty box") << "" << 0 << "Port 0";
+    QTest::newRow("no device at port 5") << "5" << 5 << "port5";
+    QTest::newRow("negative") << "-1" << 9 << "\"-1\" is not a port number";
+    QTest::newRow("above 255") << "256" << 9 << "\"256\" is not a port number";
+    QTest::newRow("rounds above 255") << "255.5" << 9 << "not a port number";
+    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('9')) << 9 << "not a port number";
+    QTest::newRow("control characters") << QString::fromUtf8("\x01\x02\x7f\t") << 0 << "Port 0";
+    QTest::newRow("mixed scripts") << QString::fromUtf8("پورت ۳ COM3") << 0 << "Port 0";
+}
+
+void TestForm2::failedOkKeepsDialogOpen()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, portNumber);
+    QFETCH(QString, detailPart);
+    Module1::PortNumber = 9; // an earlier choice
+    Form2 &dialog = openDialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.ui().TPort->setText(typed);
+    QTest::mouseClick(dialog.ui().Command1, Qt::LeftButton);
+
+    QCOMPARE(messages_.size(), 1);
+    QCOMPARE(messages_[0].text, texts::portDialogFailure());
+    QVERIFY2(messages_[0].detail.contains(detailPart), qPrintable(messages_[0].detail));
+    QVERIFY(form2_);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.ui().TPort->text(), typed);
+    QCOMPARE(int(Module1::PortNumber), portNumber);
+    QVERIFY(settingsBytes().startsWith("[Setting]\nCallerIDPort="));
+    if (form1_) {
+        QVERIFY(!form1_->isVisible());
+        QVERIFY(!form1_->controller().MSComm1().PortOpen());
+    }
+}
+
+void TestForm2::okAgainWorksOnceTheUnitIsThere()
+{
+    Form2 &dialog = openDialog();
+    dialog.show();
+    dialog.ui().TPort->setText(QStringLiteral("4"));
+    dialog.ui().Command1->click();
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(form2_);
+
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir_->filePath(QStringLiteral("port4"))));
+    dialog.ui().Command1->click();
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(form1_->controller().MSComm1().PortOpen());
+    QTRY_VERIFY(form2_.isNull());
+}
+
+void TestForm2::firstActivationLoadsMainWindowOnce()
+{
+    Form2 &dialog = openDialog();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_VERIFY(dialog.Activated());
+    QCOMPARE(loads_, 1);
+    QVERIFY(form1_ && !form1_->isVisible()); // loaded, still hidden
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(loads_, 1);
+}
+
+void TestForm2::exitEndsAtOnce()
+{
+    Form2 &dialog = openDialog();
+    dialog.show();
+    dialog.ui().TPort->setText(QStringLiteral("3"));
+    QTest::mouseClick(dialog.ui().Command2, Qt::LeftButton);
+    QCOMPARE(exits_, 1);
+    QVERIFY(!QFile::exists(settingsPath())); // nothing written
+    QVERIFY(messages_.isEmpty());
+}
+
+void TestForm2::failureUsesAttentionBox()
+{
+    Form2 &dialog = openDialog();
+    dialog.setMessageSink({}); // the real message box
+    dialog.show();
+    dialog.ui().TPort->setText(QStringLiteral("0"));
+    QString title, text, detail;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        detail = box->informativeText();
+        icon = box->icon();
+        buttons = int(box->buttons().size());
+        box->accept();
+    });
+    dialog.ui().Command1->click();
+    QCOMPARE(title, QString::fromUtf8("توجه"));
+    QCOMPARE(text, QString::fromUtf8("دسترسي به پورت تعيين شده امکان پذير نيست"));
+    QVERIFY(detail.contains(QStringLiteral("Port 0")));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(buttons, 1);
+    QVERIFY(form2_ && dialog.isVisible());
+}
+
+void TestForm2::layoutAndFocus()
+{
+    Form2 &dialog = openDialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("نيوارو"));
+    QCOMPARE(dialog.size(), QSize(246, 136));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint));
+    Ui::Form2 &ui = dialog.ui();
+    QCOMPARE(ui.TPort->geometry(), QRect(64, 51, 58, 19));
+    QCOMPARE(ui.Command1->geometry(), QRect(132, 99, 89, 25));
+    QCOMPARE(ui.Command2->geometry(), QRect(26, 100, 89, 25));
+    QCOMPARE(ui.Label2->geometry().right() + 1, (180 + 3360) / 15);
+    QCOMPARE(ui.Label6->geometry().right() + 1, (1935 + 870) / 15);
+    QVERIFY(ui.Label2->font().bold());
+    QCOMPARE(ui.TPort->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight | Qt::AlignAbsolute);
+
+    QCOMPARE(QApplication::focusWidget(), ui.Command1);
+    QCOMPARE(ui.Command1->nextInFocusChain(), ui.TPort);
+    QCOMPARE(ui.TPort->nextInFocusChain(), ui.Command2);
+
+    const QImage image = dialog.grab().toImage();
+    QCOMPARE(image.pixelColor(5, 88), QColor(128, 128, 128)); // the grey line
+    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(ui.TPort->x() + 5, ui.TPort->y() + 9), QColor(255, 255, 128));
+}
+
+QTEST_MAIN(TestForm2)
+#include "tst_Form2.moc"
