@@ -1,0 +1,27 @@
+# Sourced by the other scripts: installs Debian packages that are missing, with sudo when not
+# root. Asks apt only when something is missing, so a prepared machine starts at once.
+
+# What building and running the program needs.
+CID_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+  libqt6serialport6 qt6-qpa-plugins fonts-noto-core fonts-dejavu-core"
+# What the test suite needs on top.
+CID_TEST_PACKAGES="util-linux"
+
+cid_install_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds everything and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/debian-packages.sh
+# shellcheck disable=SC2086
+cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/test
+ctest --test-dir build/test --output-on-failure --timeout 300 -j2
