@@ -8,8 +8,7 @@ namespace cid {
 
 ConfigController::ConfigController(Form1View &view)
     : view_(view), exitHandler_([] { QCoreApplication::exit(0); })
-{
-}
+{}
 
 void ConfigController::Load()
 {

@@ -14,7 +14,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
     applyWindowLook(this);
     controller_ = std::make_unique<ConfigController>(*this);
 
-    connect(ui_->CProt, &QComboBox::currentIndexChanged, this, [this] { controller_->CProtClick(); });
+    connect(ui_->CProt, &QComboBox::currentIndexChanged, this,
+            [this] { controller_->CProtClick(); });
     connect(ui_->Command6, &QPushButton::clicked, this, [this] { controller_->Command6Click(); });
     for (QPushButton *exit : {ui_->Command5, ui_->Command7, ui_->Command8})
         connect(exit, &QPushButton::clicked, this, [this] { controller_->ExitProgram(); });
@@ -134,8 +135,9 @@ int Form1::listCount() const
 void Form1::setLabel9(const QString &text, StatusColour colour)
 {
     ui_->Label9->setText(text);
-    ui_->Label9->setStyleSheet(colour == StatusColour::Red ? QStringLiteral("color: rgb(255, 0, 0);")
-                                                           : QStringLiteral("color: palette(button-text);"));
+    ui_->Label9->setStyleSheet(colour == StatusColour::Red
+                                   ? QStringLiteral("color: rgb(255, 0, 0);")
+                                   : QStringLiteral("color: palette(button-text);"));
     fitLabelToText(ui_->Label9);
 }
 

@@ -39,7 +39,8 @@ private:
     {
         while (pos_ < text_.size()) {
             const char16_t c = text_[pos_].unicode();
-            if (c == u' ' || c == u'\t' || c == u'\n' || (c == u'\r' && forms_.carriageReturnIsBlank))
+            if (c == u' ' || c == u'\t' || c == u'\n' ||
+                (c == u'\r' && forms_.carriageReturnIsBlank))
                 ++pos_;
             else
                 break;
@@ -166,7 +167,8 @@ double readNumber(QStringView text, const NumberForms &forms)
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     (void)end;
     if (error == std::errc::result_out_of_range)
-        value = isHuge(intDigits, fracDigits, exponent) ? std::numeric_limits<double>::infinity() : 0.0;
+        value =
+            isHuge(intDigits, fracDigits, exponent) ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -value : value;
 }
 

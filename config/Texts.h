@@ -9,14 +9,21 @@
 namespace cid::texts {
 
 // Title of every message box.
-inline QString attentionTitle() { return QStringLiteral("توجه"); }
+inline QString attentionTitle()
+{
+    return QStringLiteral("توجه");
+}
 
 // The port dialog could not open the chosen port.
-inline QString portDialogFailure() { return QStringLiteral("دسترسي به پورت تعيين شده امکان پذير نيست"); }
+inline QString portDialogFailure()
+{
+    return QStringLiteral("دسترسي به پورت تعيين شده امکان پذير نيست");
+}
 // The retry button (or a run) could not reach the port.
 inline QString portRetryFailure()
 {
-    return QStringLiteral("دسترسي به پورت امکان پذير نيست، از اتصال صحيح دستگاه به پورت مطمئن هستيد؟");
+    return QStringLiteral(
+        "دسترسي به پورت امکان پذير نيست، از اتصال صحيح دستگاه به پورت مطمئن هستيد؟");
 }
 
 // The baud-rate list, in list order; index 5 really reads "34800".
@@ -39,6 +46,9 @@ inline QStringList protItems()
 inline constexpr int DefaultProtIndex = 0; // "پروتکل 1"
 
 // The help button shows the chosen protocol behind this prefix.
-inline QString commProtPrefix() { return QStringLiteral("مشاهده "); }
+inline QString commProtPrefix()
+{
+    return QStringLiteral("مشاهده ");
+}
 
 } // namespace cid::texts

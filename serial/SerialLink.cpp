@@ -117,8 +117,8 @@ bool SerialLink::setCommPort(int port)
     if (port_.isOpen())
         return fail(QStringLiteral("The port number cannot change while the port is open."));
     if (port < 1 || port > 255)
-        return fail(QStringLiteral("Port %1 does not exist: port numbers run from 1 to 255.")
-                        .arg(port));
+        return fail(
+            QStringLiteral("Port %1 does not exist: port numbers run from 1 to 255.").arg(port));
     commPort_ = port;
     return true;
 }

@@ -104,8 +104,7 @@ QByteArray lineEndingOf(const QByteArray &text, const std::vector<Line> &lines)
 
 } // namespace
 
-std::optional<QString> iniValue(const QByteArray &text, const QString &section,
-                                const QString &key)
+std::optional<QString> iniValue(const QByteArray &text, const QString &section, const QString &key)
 {
     const std::vector<Line> lines = splitLines(text);
     const Found found = find(text, lines, section, key);

@@ -14,8 +14,7 @@ namespace cid {
 
 // The value of the key, surrounding blanks and one pair of matching quotes removed; nothing
 // when the section or the key is missing.
-std::optional<QString> iniValue(const QByteArray &text, const QString &section,
-                                const QString &key);
+std::optional<QString> iniValue(const QByteArray &text, const QString &section, const QString &key);
 
 // The text with the key set to the value: the key's line replaced where it stands, else a
 // line added at the end of the section, else the section added at the end of the text.

@@ -22,7 +22,8 @@ void applyApplicationLook()
     QApplication::setLayoutDirection(Qt::RightToLeft);
 }
 
-ModMain::ModMain(SettingsFile settings) : settings_(std::move(settings)) {}
+ModMain::ModMain(SettingsFile settings) : settings_(std::move(settings))
+{}
 
 ModMain::~ModMain()
 {

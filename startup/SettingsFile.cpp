@@ -53,8 +53,7 @@ bool writeFile(const QString &path, const QString &text)
 SettingsFile::SettingsFile(const QString &besideExecutableDir, const QString &perUserDir)
     : beside_(QDir(besideExecutableDir).filePath(FileName)),
       perUser_(QDir(perUserDir).filePath(FileName))
-{
-}
+{}
 
 SettingsFile SettingsFile::forApplication()
 {

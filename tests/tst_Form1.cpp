@@ -106,8 +106,7 @@ void TestForm1::protocolCaptionFollowsSelection()
             QTest::keyClick(ui.CProt, Qt::Key_Down);
     }
     QCOMPARE(ui.CProt->currentIndex(), index);
-    QCOMPARE(ui.CommProt->text(),
-             QString::fromUtf8("مشاهده پروتکل ") + QString::number(index + 1));
+    QCOMPARE(ui.CommProt->text(), QString::fromUtf8("مشاهده پروتکل ") + QString::number(index + 1));
     QVERIFY(!ui.CommProt->isEnabled());
 }
 
@@ -229,14 +228,12 @@ void TestForm1::labelsKeepTheirRightEdge()
     const struct {
         const char *name;
         int leftTwips, topTwips, widthTwips;
-    } labels[] = {{"Label7", 3930, 165, 1230},  {"Label2", 300, 570, 4755},
-                  {"Label1", 4380, 1065, 510},  {"Label4", 1875, 1080, 480},
-                  {"Label5", 4305, 2385, 900},  {"Label8", 4560, 360, 525},
-                  {"Label6", 2640, 720, 2385},  {"Label10", 1800, 1470, 3270},
-                  {"Label11", 2940, 1965, 1875}, {"Label12", 255, 2295, 4560},
-                  {"Label13", 540, 2655, 4275}, {"Label14", 180, 4245, 4980},
-                  {"Label21", 4635, 645, 525},  {"Label22", 2685, 1005, 2475},
-                  {"Label20", 210, 1335, 4965}};
+    } labels[] = {
+        {"Label7", 3930, 165, 1230},  {"Label2", 300, 570, 4755},    {"Label1", 4380, 1065, 510},
+        {"Label4", 1875, 1080, 480},  {"Label5", 4305, 2385, 900},   {"Label8", 4560, 360, 525},
+        {"Label6", 2640, 720, 2385},  {"Label10", 1800, 1470, 3270}, {"Label11", 2940, 1965, 1875},
+        {"Label12", 255, 2295, 4560}, {"Label13", 540, 2655, 4275},  {"Label14", 180, 4245, 4980},
+        {"Label21", 4635, 645, 525},  {"Label22", 2685, 1005, 2475}, {"Label20", 210, 1335, 4965}};
     for (const auto &label : labels) {
         auto *widget = form_->findChild<QLabel *>(QString::fromLatin1(label.name));
         QVERIFY2(widget, label.name);
@@ -266,8 +263,8 @@ void TestForm1::coloursAsLaidOut()
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     const QImage image = form_->grab().toImage();
-    QCOMPARE(image.pixelColor(200, 300), QColor(0, 128, 0));  // the list's green
-    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));       // the window's white
+    QCOMPARE(image.pixelColor(200, 300), QColor(0, 128, 0));     // the list's green
+    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));         // the window's white
     QCOMPARE(image.pixelColor(200, 101), QColor(192, 192, 192)); // Line1
 }
 

@@ -78,7 +78,8 @@ Form2 &TestForm2::openDialog()
         if (!form1_) {
             ++loads_;
             form1_ = std::make_unique<Form1>();
-            form1_->controller().MSComm1().setPortPattern(dir_->filePath(QStringLiteral("port{n}")));
+            form1_->controller().MSComm1().setPortPattern(
+                dir_->filePath(QStringLiteral("port{n}")));
         }
         return *form1_;
     };
@@ -177,7 +178,8 @@ void TestForm2::failedOkKeepsDialogOpen_data()
     QTest::newRow("negative") << "-1" << 9 << "\"-1\" is not a port number";
     QTest::newRow("above 255") << "256" << 9 << "\"256\" is not a port number";
     QTest::newRow("rounds above 255") << "255.5" << 9 << "not a port number";
-    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('9')) << 9 << "not a port number";
+    QTest::newRow("10,000 characters")
+        << QString(10000, QLatin1Char('9')) << 9 << "not a port number";
     QTest::newRow("control characters") << QString::fromUtf8("\x01\x02\x7f\t") << 0 << "Port 0";
     QTest::newRow("mixed scripts") << QString::fromUtf8("پورت ۳ COM3") << 0 << "Port 0";
 }

@@ -60,11 +60,15 @@ void TestNumberReader::portText_data()
     QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٢٥") << 25;
     QTest::newRow("mixed digits") << QString::fromUtf8("1۲") << 12;
     QTest::newRow("Persian letters") << QString::fromUtf8("پورت ۳") << 0;
-    QTest::newRow("control characters") << QString::fromUtf8("\x01" "5") << 0;
+    QTest::newRow("control characters") << QString::fromUtf8("\x01"
+                                                             "5")
+                                        << 0;
     QTest::newRow("NUL stops") << QString(QChar(0)) + QStringLiteral("5") << 0;
     QTest::newRow("10,000 digits") << QString(10000, QLatin1Char('9')) << -1;
-    QTest::newRow("10,000 zeros then 5") << QString(10000, QLatin1Char('0')) + QStringLiteral("5") << 5;
-    QTest::newRow("10,000 blanks then 5") << QString(10000, QLatin1Char(' ')) + QStringLiteral("5") << 5;
+    QTest::newRow("10,000 zeros then 5")
+        << QString(10000, QLatin1Char('0')) + QStringLiteral("5") << 5;
+    QTest::newRow("10,000 blanks then 5")
+        << QString(10000, QLatin1Char(' ')) + QStringLiteral("5") << 5;
 }
 
 void TestNumberReader::portText()

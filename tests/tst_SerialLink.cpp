@@ -53,12 +53,17 @@ void TestSerialLink::portNumberNamesDevice_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("device");
-    QTest::newRow("pattern with number") << 7 << "/tmp/units/port{n}" << "/tmp/units/port7";
-    QTest::newRow("pattern twice") << 12 << "/x/{n}/y{n}" << "/x/12/y12";
-    QTest::newRow("fixed device") << 3 << "/dev/serial/by-id/usb-X-if00" << "/dev/serial/by-id/usb-X-if00";
-    QTest::newRow("port 0 names nothing") << 0 << "/tmp/port{n}" << "";
+    QTest::newRow("pattern with number") << 7 << "/tmp/units/port{n}"
+                                         << "/tmp/units/port7";
+    QTest::newRow("pattern twice") << 12 << "/x/{n}/y{n}"
+                                   << "/x/12/y12";
+    QTest::newRow("fixed device") << 3 << "/dev/serial/by-id/usb-X-if00"
+                                  << "/dev/serial/by-id/usb-X-if00";
+    QTest::newRow("port 0 names nothing") << 0 << "/tmp/port{n}"
+                                          << "";
 #ifndef Q_OS_WIN
-    QTest::newRow("no adapter: first USB name") << 200 << "" << "/dev/ttyUSB199";
+    QTest::newRow("no adapter: first USB name") << 200 << ""
+                                                << "/dev/ttyUSB199";
 #endif
 }
 
@@ -119,9 +124,13 @@ void TestSerialLink::receiveEventWaitsForThreshold()
     QCOMPARE(link.Input(), QString());
 
     // Bytes above 0x7F come through one character each.
-    QVERIFY(unit.write(QByteArray("\xff\x80\x00\x01" "abc", 7)));
+    QVERIFY(unit.write(QByteArray("\xff\x80\x00\x01"
+                                  "abc",
+                                  7)));
     QTRY_COMPARE(events.count(), 2);
-    QCOMPARE(link.Input(), QString::fromLatin1("\xff\x80\x00\x01" "abc", 7));
+    QCOMPARE(link.Input(), QString::fromLatin1("\xff\x80\x00\x01"
+                                               "abc",
+                                               7));
 }
 
 void TestSerialLink::outputReachesTheUnitUnchanged()

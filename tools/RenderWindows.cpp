@@ -34,5 +34,15 @@ int main(int argc, char *argv[])
 
     form1.show();
     save(form1, out, QStringLiteral("main-window"));
+
+    // The two panels as laid out, moved over the main area as a run shows them.
+    for (auto [panel, name] : {std::pair{form1.ui().Frame1, QStringLiteral("retry-panel")},
+                               std::pair{form1.ui().Frame2, QStringLiteral("success-panel")}}) {
+        panel->move(0, 0);
+        panel->show();
+        panel->raise();
+        save(form1, out, name);
+        panel->hide();
+    }
     return 0;
 }
