@@ -1,5 +1,8 @@
 #include "ConfigController.h"
 
+#include "CommandCodes.h"
+#include "LinkError.h"
+#include "ReplyParser.h"
 #include "Texts.h"
 
 #include <QCoreApplication>
@@ -8,7 +11,9 @@ namespace cid {
 
 ConfigController::ConfigController(Form1View &view)
     : view_(view), exitHandler_([] { QCoreApplication::exit(0); })
-{}
+{
+    QObject::connect(&link_, &SerialLink::OnComm, &link_, [this] { OnComm(); });
+}
 
 void ConfigController::Load()
 {
@@ -43,6 +48,50 @@ void ConfigController::ExitProgram()
         link_.setPortOpen(false);
     exiting_ = true;
     exitHandler_();
+}
+
+} // namespace cid
+
+namespace cid {
+
+void ConfigController::OnComm()
+{
+    if (link_.CommEvent() == SerialLink::ComEvReceive)
+        text1_ += link_.Input();
+}
+
+void ConfigController::send(char command)
+{
+    const QString text(QLatin1Char{command});
+    for (state_.Idx = 1; state_.Idx <= CommandRepeats; ++state_.Idx) {
+        if (!link_.Output(text))
+            throw LinkError(link_.lastError());
+    }
+}
+
+void ConfigController::SendProtCode()
+{
+    text1_.clear();
+    const int index = view_.protIndex();
+    state_.ProtCode = protCodeFor(index);
+    send(protCommandFor(index));
+}
+
+void ConfigController::SendBaudCode()
+{
+    const int index = view_.baudIndex();
+    state_.BaudCode = baudCodeFor(index);
+    send(baudCommandFor(index));
+}
+
+int ConfigController::ParseReplies()
+{
+    return parseReplies(state_, text1_, [this](const QString &item) { view_.addListEntry(item); });
+}
+
+void ConfigController::TakeWaitingInput()
+{
+    text1_ += link_.TakeWaiting();
 }
 
 } // namespace cid

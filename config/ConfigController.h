@@ -34,8 +34,23 @@ public:
     void CProtClick();
     void Command6Click();
     void ExitProgram();
+    // The serial link's event: received text joins the receive buffer.
+    void OnComm();
+
+    // Empty the receive buffer and send the chosen protocol's code; throws LinkError when a
+    // write fails (ProtCode is stored by then).
+    void SendProtCode();
+    // Send the chosen baud rate's code; the receive buffer is left as it is.
+    void SendBaudCode();
+    // Judge the replies in the receive buffer; returns how many line items it listed.
+    int ParseReplies();
+    // Characters that wait in the serial link below the receive threshold join the receive
+    // buffer, so that a report never judges a reply cut short by the threshold.
+    void TakeWaitingInput();
 
 private:
+    void send(char command);
+
     Form1View &view_;
     ConfigState state_;
     SerialLink link_;

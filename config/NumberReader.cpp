@@ -68,7 +68,7 @@ int hexValue(char c)
     return -1;
 }
 
-double readRadix(Cursor &cursor)
+NumberRead readRadix(Cursor &cursor)
 {
     cursor.take(); // '&'
     int base = 8;
@@ -79,15 +79,16 @@ double readRadix(Cursor &cursor)
     } else if (kind == 'O' || kind == 'o') {
         cursor.take();
     }
-    double value = 0;
+    NumberRead read;
     for (;;) {
         const int digit = hexValue(cursor.peek());
         if (digit < 0 || digit >= base)
             break;
-        value = value * base + digit;
+        read.value = read.value * base + digit;
+        read.hasDigits = true;
         cursor.take();
     }
-    return value;
+    return read;
 }
 
 // The magnitude of a number too large or too small for a double: true when it is large.
@@ -106,7 +107,7 @@ bool isHuge(const std::string &intDigits, const std::string &fracDigits, long lo
 
 } // namespace
 
-double readNumber(QStringView text, const NumberForms &forms)
+NumberRead readNumber(QStringView text, const NumberForms &forms)
 {
     Cursor cursor(text, forms);
     if (forms.radixPrefix && cursor.peek() == '&')
@@ -131,7 +132,7 @@ double readNumber(QStringView text, const NumberForms &forms)
         }
     }
     if (intDigits.empty() && fracDigits.empty())
-        return 0;
+        return {};
 
     long long exponent = 0;
     if (forms.exponent) {
@@ -169,7 +170,7 @@ double readNumber(QStringView text, const NumberForms &forms)
     if (error == std::errc::result_out_of_range)
         value =
             isHuge(intDigits, fracDigits, exponent) ? std::numeric_limits<double>::infinity() : 0.0;
-    return negative ? -value : value;
+    return {negative ? -value : value, true};
 }
 
 std::optional<int> roundToByte(double value)

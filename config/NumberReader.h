@@ -20,10 +20,16 @@ inline constexpr NumberForms PortTextForms{true, true, true, true};
 // The forms of a value in the unit's replies.
 inline constexpr NumberForms ReplyValueForms{};
 
+// What reading found: the value, and whether any digit was read at all.
+struct NumberRead {
+    double value = 0;
+    bool hasDigits = false;
+};
+
 // The leading number of the text; reading stops at the first character that cannot continue
-// it, and a text that does not begin with a number reads as 0. Too large a number reads as
-// an infinity of its sign.
-double readNumber(QStringView text, const NumberForms &forms);
+// it, and a text that does not begin with a number reads as 0 without digits. Too large a
+// number reads as an infinity of its sign.
+NumberRead readNumber(QStringView text, const NumberForms &forms);
 
 // The value rounded to the nearest whole number, halves to the even neighbour, when that lies
 // within 0 to 255.

@@ -51,4 +51,13 @@ inline QString commProtPrefix()
     return QStringLiteral("مشاهده ");
 }
 
+// One report item per answering line: what was set, the line's digit, and whether the unit
+// confirmed it. Each part begins and ends with one blank.
+inline QString reportItem(bool baudRate, int line, bool applied)
+{
+    return (baudRate ? QStringLiteral(" بادريت خط: ") : QStringLiteral(" پروتکل خط: ")) +
+           QString::number(line) +
+           (applied ? QStringLiteral(" اعمال شد. ") : QStringLiteral(" اعمال نشد. "));
+}
+
 } // namespace cid::texts

@@ -203,6 +203,7 @@ bool SerialLink::Output(const QString &text)
     const QByteArray bytes = text.toLatin1();
     if (port_.write(bytes) != bytes.size())
         return fail(port_.errorString());
+    emit sent(bytes);
     return true;
 }
 
@@ -210,7 +211,21 @@ QString SerialLink::Input()
 {
     if (!port_.isOpen())
         return {};
-    return QString::fromLatin1(port_.readAll());
+    const QByteArray bytes = port_.readAll();
+    if (!bytes.isEmpty())
+        emit received(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+QString SerialLink::TakeWaiting()
+{
+    if (!port_.isOpen())
+        return {};
+    // Pull in what the system already holds; may announce it through OnComm first, whose
+    // handler then takes its part in arrival order.
+    port_.waitForReadyRead(0);
+    port_.clearError(); // a wait that found nothing is no fault
+    return Input();
 }
 
 qint64 SerialLink::InBufferCount() const

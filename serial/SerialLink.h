@@ -56,6 +56,9 @@ public:
     QString Input();
     // How many received characters wait to be read.
     qint64 InBufferCount() const;
+    // Everything received so far, below the receive threshold too, including what the system
+    // holds that has not been announced yet. Removes it like Input.
+    QString TakeWaiting();
     int CommEvent() const { return commEvent_; }
 
     SerialError lastError() const { return lastError_; }
@@ -63,6 +66,9 @@ public:
 signals:
     void OnComm();
     void linkLost(const cid::SerialError &error);
+    // Each Output's bytes as they are queued, and each Input's bytes as they are taken.
+    void sent(const QByteArray &bytes);
+    void received(const QByteArray &bytes);
 
 private:
     bool fail(const QString &reason, const QString &fix = {});

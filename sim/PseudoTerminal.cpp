@@ -1,6 +1,9 @@
 #include "PseudoTerminal.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +12,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 
 namespace cid::sim {
 
@@ -116,21 +118,21 @@ QByteArray PseudoTerminal::readAvailable()
 
 QByteArray PseudoTerminal::readFor(qsizetype count, int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    QByteArray out;
-    while (isOpen() && out.size() < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd pfd{master_, POLLIN, 0};
-        if (::poll(&pfd, 1, int(left)) > 0 && (pfd.revents & POLLIN))
-            out += readAvailable();
-        else if (pfd.revents & (POLLHUP | POLLERR))
-            // Nobody holds the terminal side open yet; do not spin on the hang-up.
-            ::poll(nullptr, 0, int(qMin<long long>(left, 10)));
-    }
+    QByteArray out = readAvailable();
+    if (out.size() >= count || !isOpen())
+        return out;
+    // Keep the event loop running meanwhile: the other side may be this very process.
+    QEventLoop loop;
+    QSocketNotifier readable(master_, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+        const QByteArray more = readAvailable();
+        out += more;
+        // Nothing to read although readable: nobody holds the terminal side open.
+        if (out.size() >= count || more.isEmpty())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
     return out;
 }
 

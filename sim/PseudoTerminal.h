@@ -31,7 +31,8 @@ public:
     bool write(const QByteArray &bytes);
     // What the terminal side has written so far, without waiting.
     QByteArray readAvailable();
-    // Reads until `count` bytes have come or `timeoutMs` has passed.
+    // Reads until `count` bytes have come or `timeoutMs` has passed, running the event loop
+    // meanwhile; returns early when the terminal side is not held open.
     QByteArray readFor(qsizetype count, int timeoutMs);
 
     // The terminal side's line settings as its user set them.

@@ -85,7 +85,7 @@ void Form2::Command1Click()
     const QString text = ui_->TPort->text();
     settings_.writePort(text); // a file that cannot be written goes unnoticed
 
-    const auto number = roundToByte(readNumber(text, PortTextForms));
+    const auto number = roundToByte(readNumber(text, PortTextForms).value);
     if (!number) {
         fail(QStringLiteral("%1 is not a port number from 0 to 255.").arg(quoted(text)));
         return;

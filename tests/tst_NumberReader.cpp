@@ -75,7 +75,7 @@ void TestNumberReader::portText()
 {
     QFETCH(QString, text);
     QFETCH(int, port);
-    const auto value = roundToByte(readNumber(text, PortTextForms));
+    const auto value = roundToByte(readNumber(text, PortTextForms).value);
     QCOMPARE(value.value_or(-1), port);
 }
 
@@ -85,23 +85,31 @@ void TestNumberReader::replyValue_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("hasDigits");
 
-    QTest::newRow("value with separators") << "5\r\n" << 5.0;
-    QTest::newRow("carriage return ends it") << "2\r6" << 2.0;
-    QTest::newRow("line feed is skipped") << "2\n6" << 26.0;
-    QTest::newRow("exponent not read") << "2E1" << 2.0;
-    QTest::newRow("hex not read") << "&H1F" << 0.0;
-    QTest::newRow("Persian digit not read") << QString::fromUtf8("۷") << 0.0;
-    QTest::newRow("decimal") << " 20.5" << 20.5;
-    QTest::newRow("negative") << "-3" << -3.0;
-    QTest::newRow("no digits") << "xx" << 0.0;
+    QTest::newRow("value with separators") << "5\r\n" << 5.0 << true;
+    QTest::newRow("carriage return ends it") << "2\r6" << 2.0 << true;
+    QTest::newRow("line feed is skipped") << "2\n6" << 26.0 << true;
+    QTest::newRow("exponent not read") << "2E1" << 2.0 << true;
+    QTest::newRow("hex not read") << "&H1F" << 0.0 << false;
+    QTest::newRow("Persian digit not read") << QString::fromUtf8("۷") << 0.0 << false;
+    QTest::newRow("decimal") << " 20.5" << 20.5 << true;
+    QTest::newRow("negative") << "-3" << -3.0 << true;
+    QTest::newRow("zero") << "0" << 0.0 << true;
+    QTest::newRow("point only") << "." << 0.0 << false;
+    QTest::newRow("sign only") << "-" << 0.0 << false;
+    QTest::newRow("letter before digit") << "x5" << 0.0 << false;
+    QTest::newRow("empty") << "" << 0.0 << false;
 }
 
 void TestNumberReader::replyValue()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(readNumber(text, ReplyValueForms), value);
+    QFETCH(bool, hasDigits);
+    const NumberRead read = readNumber(text, ReplyValueForms);
+    QCOMPARE(read.value, value);
+    QCOMPARE(read.hasDigits, hasDigits);
 }
 
 void TestNumberReader::roundsHalvesToEven_data()
@@ -128,7 +136,7 @@ void TestNumberReader::hugeInputStaysFinite()
 {
     // A very long fraction must neither overflow nor take long.
     const QString text = QStringLiteral("0.") + QString(100000, QLatin1Char('9'));
-    QCOMPARE(roundToByte(readNumber(text, PortTextForms)).value_or(-1), 1);
+    QCOMPARE(roundToByte(readNumber(text, PortTextForms).value).value_or(-1), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNumberReader)
