@@ -51,13 +51,18 @@ inline QString commProtPrefix()
     return QStringLiteral("مشاهده ");
 }
 
+// Whether a line took the setting, as its report item ends.
+inline QString appliedText(bool applied)
+{
+    return applied ? QStringLiteral(" اعمال شد. ") : QStringLiteral(" اعمال نشد. ");
+}
+
 // One report item per answering line: what was set, the line's digit, and whether the unit
 // confirmed it. Each part begins and ends with one blank.
 inline QString reportItem(bool baudRate, int line, bool applied)
 {
     return (baudRate ? QStringLiteral(" بادريت خط: ") : QStringLiteral(" پروتکل خط: ")) +
-           QString::number(line) +
-           (applied ? QStringLiteral(" اعمال شد. ") : QStringLiteral(" اعمال نشد. "));
+           QString::number(line) + appliedText(applied);
 }
 
 } // namespace cid::texts

@@ -5,7 +5,7 @@
 CID_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libqt6serialport6 qt6-qpa-plugins fonts-noto-core fonts-dejavu-core"
 # What the test suite needs on top.
-CID_TEST_PACKAGES="util-linux"
+CID_TEST_PACKAGES="util-linux libbenchmark-dev clang libclang-rt-14-dev"
 
 cid_install_packages() {
     local missing=()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer (AddressSanitizer and UndefinedBehavior-
+# Sanitizer on) and runs each for a number of executions over its committed corpus.
+# Usage: fuzz/run.sh [RUNS]   (default 1000000; new inputs go to build/fuzz/new-corpus)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-1000000}
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCID_FUZZ=ON -DCID_BUILD_TESTS=OFF -DCID_BUILD_BENCHMARKS=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+for target in fuzz_reply_parser; do
+    corpus=fuzz/corpus/${target#fuzz_}
+    cmake --build build/fuzz --target "$target"
+    mkdir -p "build/fuzz/new-corpus/$target"
+    "build/fuzz/fuzz/$target" -runs="$runs" -max_len=4096 -print_final_stats=1 \
+        "build/fuzz/new-corpus/$target" "$corpus" 2>&1 | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)' || true
+    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "$target found a fault"; exit 1; }
+done
