@@ -13,7 +13,14 @@ for target in fuzz_reply_parser; do
     corpus=fuzz/corpus/${target#fuzz_}
     cmake --build build/fuzz --target "$target"
     mkdir -p "build/fuzz/new-corpus/$target"
+    log="build/fuzz/$target.log"
+    status=0
     "build/fuzz/fuzz/$target" -runs="$runs" -max_len=4096 -print_final_stats=1 \
-        "build/fuzz/new-corpus/$target" "$corpus" 2>&1 | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)' || true
-    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "$target found a fault"; exit 1; }
+        "build/fuzz/new-corpus/$target" "$corpus" >"$log" 2>&1 || status=$?
+    grep -E '^(stat::number_of_executed_units|Done)' "$log" || true
+    if [ "$status" -ne 0 ]; then
+        tail -40 "$log"
+        echo "$target found a fault (exit $status)"
+        exit 1
+    fi
 done
