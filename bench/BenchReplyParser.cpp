@@ -40,8 +40,8 @@ QString everyThirdL(qsizetype bytes)
 
 QString longRecords(qsizetype bytes)
 {
-    return repeatTo(QStringLiteral("L3abcd") + QString(245, QLatin1Char(' ')) + QStringLiteral("5\r\n"),
-                    bytes);
+    return repeatTo(
+        QStringLiteral("L3abcd") + QString(245, QLatin1Char(' ')) + QStringLiteral("5\r\n"), bytes);
 }
 
 template <QString (*Make)(qsizetype)> void parse(benchmark::State &state)
@@ -60,9 +60,25 @@ template <QString (*Make)(qsizetype)> void parse(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(parse<wellFormed>)->Name("wellFormed")->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(parse<noL>)->Name("noL")->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(parse<everyThirdL>)->Name("everyThirdL")->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(parse<longRecords>)->Name("longRecords")->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(parse<wellFormed>)
+    ->Name("wellFormed")
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(parse<noL>)
+    ->Name("noL")
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(parse<everyThirdL>)
+    ->Name("everyThirdL")
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(parse<longRecords>)
+    ->Name("longRecords")
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

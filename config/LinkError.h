@@ -12,8 +12,7 @@ class LinkError : public std::runtime_error {
 public:
     explicit LinkError(SerialError error)
         : std::runtime_error(error.reason.toStdString()), error_(std::move(error))
-    {
-    }
+    {}
     const SerialError &error() const { return error_; }
 
 private:

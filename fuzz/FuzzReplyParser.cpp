@@ -22,16 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     QString fastBuffer = input, literalBuffer = input;
     QStringList fastItems, literalItems;
-    const int count = cid::parseReplies(fast, fastBuffer,
-                                        [&](const QString &item) { fastItems << item; });
+    const int count =
+        cid::parseReplies(fast, fastBuffer, [&](const QString &item) { fastItems << item; });
     literalParseReplies(literal, literalBuffer, literalItems);
 
     int applied = 0, refused = 0;
     for (const QString &item : fastItems)
         (item.endsWith(cid::texts::appliedText(true)) ? applied : refused)++;
-    const bool consistent =
-        count == fastItems.size() && count <= 8 && input.endsWith(fastBuffer) &&
-        fast.ProtOkCount + fast.BaudOkCount == applied && bool(fast.AllApplied) == (refused == 0);
+    const bool consistent = count == fastItems.size() && count <= 8 && input.endsWith(fastBuffer) &&
+                            fast.ProtOkCount + fast.BaudOkCount == applied &&
+                            bool(fast.AllApplied) == (refused == 0);
     const bool same = fastItems == literalItems && fastBuffer == literalBuffer &&
                       fast.ProtOkCount == literal.ProtOkCount &&
                       fast.BaudOkCount == literal.BaudOkCount &&

@@ -62,20 +62,21 @@ QSerialPort::FlowControl flowControlFor(int handshaking)
 }
 
 // What usually mends a failed open, for the error the port reported.
-QString fixFor(QSerialPort::SerialPortError error, const QString &device)
+QString fixFor(QSerialPort::SerialPortError error, const QString &reason, const QString &device)
 {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
         return QStringLiteral("Check that the unit is plugged in and that the port number is "
                               "right (see --port-pattern).");
     case QSerialPort::PermissionError: {
-        const QString group = QFileInfo(device).group();
-        if (group.isEmpty() || group == QLatin1String("root"))
-            return QStringLiteral("The port may be in use by another program, or this user may "
-                                  "not open it.");
-        return QStringLiteral("The port may be in use by another program; otherwise add the "
-                              "user to the group that owns the device (sudo usermod -aG %1 "
-                              "$USER) and log in again.")
+        if (reason.contains(QLatin1String("lock"), Qt::CaseInsensitive))
+            return QStringLiteral("Another program holds the port: close it and try again.");
+        QString group = QFileInfo(device).group();
+        if (group.isEmpty() || group == QLatin1String("root") || group == QLatin1String("tty"))
+            group = QStringLiteral("dialout"); // where Debian puts serial adapters
+        return QStringLiteral("This user may not open the device: add the user to the group "
+                              "that owns it (sudo usermod -aG %1 $USER) and log in again, or "
+                              "close the program that holds the port.")
             .arg(group);
     }
     case QSerialPort::OpenError:
@@ -191,7 +192,7 @@ bool SerialLink::setPortOpen(bool open)
         const QSerialPort::SerialPortError error = port_.error();
         const QString reason = port_.errorString();
         port_.clearError();
-        return fail(reason, fixFor(error, device));
+        return fail(reason, fixFor(error, reason, device));
     }
     return true;
 }

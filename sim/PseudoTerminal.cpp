@@ -12,7 +12,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-
 namespace cid::sim {
 
 namespace {

@@ -34,7 +34,8 @@ inline int literalParseReplies(cid::ConfigState &s, QString &buffer, QStringList
         const QString recordText = buffer.left(recordLength);
         int value = -1;
         if (recordLength >= 6) {
-            const auto read = cid::readNumber(recordText.right(recordLength - 6), cid::ReplyValueForms);
+            const auto read =
+                cid::readNumber(recordText.right(recordLength - 6), cid::ReplyValueForms);
             if (read.hasDigits)
                 value = cid::roundToByte(read.value).value_or(-1);
         }

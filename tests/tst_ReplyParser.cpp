@@ -49,11 +49,14 @@ void TestReplyParser::reports_data()
 
     // ProtCode is 5 and BaudCode 26 in every case.
     QTest::newRow("empty") << "" << QStringList{} << 0 << 0 << true << "";
-    QTest::newRow("two characters and spaces stay") << "  L3  " << QStringList{} << 0 << 0 << true << "  L3  ";
+    QTest::newRow("two characters and spaces stay")
+        << "  L3  " << QStringList{} << 0 << 0 << true << "  L3  ";
     QTest::newRow("lines 1 and 2 confirm")
-        << rec(1, 5) + rec(2, 5) << QStringList{prot(1, true), prot(2, true)} << 2 << 0 << true << "";
+        << rec(1, 5) + rec(2, 5) << QStringList{prot(1, true), prot(2, true)} << 2 << 0 << true
+        << "";
     QTest::newRow("reported in any order, listed by line")
-        << rec(7, 5) + rec(2, 4) << QStringList{prot(2, false), prot(7, true)} << 1 << 0 << false << "";
+        << rec(7, 5) + rec(2, 4) << QStringList{prot(2, false), prot(7, true)} << 1 << 0 << false
+        << "";
     QTest::newRow("a line reported twice: the first counts")
         << rec(3, 4) + rec(3, 5) << QStringList{prot(3, false)} << 0 << 0 << false << "";
     QTest::newRow("zero is not recorded, first non-zero counts")
@@ -61,52 +64,67 @@ void TestReplyParser::reports_data()
     QTest::newRow("last record 0: protocol batch")
         << rec(1, 26) + rec(2, 0) << QStringList{prot(1, false)} << 0 << 0 << false << "";
     QTest::newRow("last record 20 or more: baud batch")
-        << rec(1, 5) + rec(2, 26) << QStringList{baud(1, false), baud(2, true)} << 0 << 1 << false << "";
+        << rec(1, 5) + rec(2, 26) << QStringList{baud(1, false), baud(2, true)} << 0 << 1 << false
+        << "";
     QTest::newRow("all eight lines confirm the baud rate")
-        << rec(1, 26) + rec(2, 26) + rec(3, 26) + rec(4, 26) + rec(5, 26) + rec(6, 26) + rec(7, 26) + rec(8, 26)
+        << rec(1, 26) + rec(2, 26) + rec(3, 26) + rec(4, 26) + rec(5, 26) + rec(6, 26) +
+               rec(7, 26) + rec(8, 26)
         << QStringList{baud(1, true), baud(2, true), baud(3, true), baud(4, true),
                        baud(5, true), baud(6, true), baud(7, true), baud(8, true)}
         << 0 << 8 << true << "";
     QTest::newRow("line digits 9 and 0 give no item")
         << rec(9, 5) + rec(0, 5) << QStringList{} << 0 << 0 << true << "";
     QTest::newRow("value read up to what cannot be a number")
-        << "L4abcd5x7\r\n" << QStringList{prot(4, true)} << 1 << 0 << true << "";
+        << "L4abcd5x7\r\n"
+        << QStringList{prot(4, true)} << 1 << 0 << true << "";
     QTest::newRow("decimal value rounds half to even")
-        << "L4abcd4.5\r\n" << QStringList{prot(4, false)} << 0 << 0 << false << "";
+        << "L4abcd4.5\r\n"
+        << QStringList{prot(4, false)} << 0 << 0 << false << "";
     QTest::newRow("buffer starting with the separators is one record")
         << "\r\n" + rec(1, 5) + rec(2, 5) << QStringList{} << 0 << 0 << true << "";
     QTest::newRow("lower-case l belongs to the record before")
-        << "L1abcd5\r\nl2abcd5\r\n" + rec(3, 5) << QStringList{prot(1, true), prot(3, true)} << 2 << 0 << true << "";
+        << "L1abcd5\r\nl2abcd5\r\n" + rec(3, 5) << QStringList{prot(1, true), prot(3, true)} << 2
+        << 0 << true << "";
     QTest::newRow("first character of a record is never looked at")
-        << "X2abcd5\r\n" << QStringList{prot(2, true)} << 1 << 0 << true << "";
+        << "X2abcd5\r\n"
+        << QStringList{prot(2, true)} << 1 << 0 << true << "";
     QTest::newRow("over 255 characters without L: two at a time, then the rest")
-        << QString(300, QLatin1Char('x')) + QStringLiteral("2abcd5") << QStringList{} << 0 << 0 << true << "";
+        << QString(300, QLatin1Char('x')) + QStringLiteral("2abcd5") << QStringList{} << 0 << 0
+        << true << "";
     QTest::newRow("an L beyond 255 characters")
-        << QString(290, QLatin1Char('x')) + rec(6, 5) << QStringList{prot(6, true)} << 1 << 0 << true << "";
+        << QString(290, QLatin1Char('x')) + rec(6, 5) << QStringList{prot(6, true)} << 1 << 0
+        << true << "";
     QTest::newRow("255-character record")
-        << QStringLiteral("L5abcd") + QString(245, QLatin1Char(' ')) + QStringLiteral("5\r\n") + rec(1, 5)
+        << QStringLiteral("L5abcd") + QString(245, QLatin1Char(' ')) + QStringLiteral("5\r\n") +
+               rec(1, 5)
         << QStringList{prot(1, true), prot(5, true)} << 2 << 0 << true << "";
     QTest::newRow("record cut at 255 characters")
-        << QStringLiteral("L5abcd") + QString(246, QLatin1Char(' ')) + QStringLiteral("5\r\n") + rec(1, 5)
+        << QStringLiteral("L5abcd") + QString(246, QLatin1Char(' ')) + QStringLiteral("5\r\n") +
+               rec(1, 5)
         << QStringList{prot(1, true)} << 1 << 0 << true << "";
     QTest::newRow("trailing L of a record still to come stays")
         << rec(2, 5) + QStringLiteral("L") << QStringList{prot(2, true)} << 1 << 0 << true << "L";
     QTest::newRow("spaces in the value are skipped")
-        << "L1abcd 2 6\r\n" << QStringList{baud(1, true)} << 0 << 1 << true << "";
+        << "L1abcd 2 6\r\n"
+        << QStringList{baud(1, true)} << 0 << 1 << true << "";
 
     // Where the rules, read literally, would reuse what an earlier record left behind.
     QTest::newRow("fragment of 3 to 5 characters records nothing")
         << rec(3, 5) + QStringLiteral("L4xy") << QStringList{prot(3, true)} << 1 << 0 << true << "";
     QTest::newRow("fragment of six characters keeps the baud batch")
-        << rec(3, 26) + QStringLiteral("L4abcd") << QStringList{baud(3, true)} << 0 << 1 << true << "";
+        << rec(3, 26) + QStringLiteral("L4abcd") << QStringList{baud(3, true)} << 0 << 1 << true
+        << "";
     QTest::newRow("value without a digit keeps the batch kind")
-        << rec(1, 26) + QStringLiteral("L2abcdxx\r\n") << QStringList{baud(1, true)} << 0 << 1 << true << "";
+        << rec(1, 26) + QStringLiteral("L2abcdxx\r\n") << QStringList{baud(1, true)} << 0 << 1
+        << true << "";
     QTest::newRow("value above 255 records nothing")
         << rec(1, 26) + rec(2, 300) << QStringList{baud(1, true)} << 0 << 1 << true << "";
     QTest::newRow("negative value records nothing")
-        << rec(1, 5) + QStringLiteral("L2abcd-3\r\n") << QStringList{prot(1, true)} << 1 << 0 << true << "";
+        << rec(1, 5) + QStringLiteral("L2abcd-3\r\n") << QStringList{prot(1, true)} << 1 << 0
+        << true << "";
     QTest::newRow("line character not a digit records nothing")
-        << rec(1, 5) + QStringLiteral("LXabcd4\r\n") << QStringList{prot(1, true)} << 1 << 0 << true << "";
+        << rec(1, 5) + QStringLiteral("LXabcd4\r\n") << QStringList{prot(1, true)} << 1 << 0 << true
+        << "";
 }
 
 void TestReplyParser::reports()
@@ -171,7 +189,7 @@ void TestReplyParser::countersStopAt255()
     QStringList listed;
     parseReplies(s, buffer, [&](const QString &item) { listed << item; });
     QCOMPARE(listed, (QStringList{prot(1, true), prot(2, true)})); // both listed
-    QCOMPARE(int(s.ProtOkCount), 255);                                // never wraps
+    QCOMPARE(int(s.ProtOkCount), 255);                             // never wraps
 }
 
 // Random traffic, rich in the characters the rules care about: the fast parser must do
@@ -181,7 +199,8 @@ void TestReplyParser::sameAsLiteralRules_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("length");
     for (quint32 seed = 1; seed <= 40; ++seed)
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << int(seed * 37 % 700);
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed)))
+            << seed << int(seed * 37 % 700);
 }
 
 void TestReplyParser::sameAsLiteralRules()

@@ -2,11 +2,16 @@
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace cid;
 using cid::sim::PseudoTerminal;
@@ -44,6 +49,7 @@ private slots:
     void unusablePortsFailWithReason_data();
     void unusablePortsFailWithReason();
     void busyPortFails();
+    void forbiddenPortFailsWithPermissionReason();
     void vanishingPortIsClosedAndReportedOnce();
     void badSettingsAreRefused();
 };
@@ -188,12 +194,46 @@ void TestSerialLink::busyPortFails()
     SerialLink second;
     configure(second, dir.filePath(QStringLiteral("port{n}")), 2);
     QVERIFY(!second.setPortOpen(true));
-    QVERIFY(!second.lastError().reason.isEmpty());
+    QVERIFY2(second.lastError().fix.contains(QStringLiteral("holds the port")),
+             qPrintable(second.lastError().detail()));
     QVERIFY(!second.PortOpen());
     QVERIFY(holder.PortOpen()); // the holder keeps its port
 
     QVERIFY(!holder.setPortOpen(true)); // opening an open port is refused, port stays open
     QVERIFY(holder.PortOpen());
+}
+
+// A device this user may not open: the reason says so, and the fix names the device's group.
+void TestSerialLink::forbiddenPortFailsWithPermissionReason()
+{
+    PseudoTerminal unit;
+    QString detail;
+    if (::geteuid() != 0) {
+        QVERIFY(QFile::setPermissions(unit.devicePath(), {}));
+        SerialLink link;
+        link.setPortPattern(unit.devicePath());
+        QVERIFY(!link.setPortOpen(true));
+        detail = link.lastError().reason + QLatin1Char('|') + link.lastError().fix;
+    } else {
+        // Root opens everything: try it as nobody, from a copy of this program.
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is not installed");
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("tst"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                              QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::WriteOwner);
+        QProcess child;
+        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), copy, QStringLiteral("--try-open"),
+                              unit.devicePath()});
+        QVERIFY(child.waitForFinished(20000));
+        detail = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    }
+    QVERIFY2(detail.contains(QStringLiteral("ermission")), qPrintable(detail));
+    QVERIFY2(detail.contains(QStringLiteral("usermod")), qPrintable(detail));
 }
 
 void TestSerialLink::vanishingPortIsClosedAndReportedOnce()
@@ -244,5 +284,22 @@ void TestSerialLink::badSettingsAreRefused()
     QVERIFY(!link.setCommPort(256));
 }
 
-QTEST_GUILESS_MAIN(TestSerialLink)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--try-open") == 0) {
+        // The unprivileged half of forbiddenPortFailsWithPermissionReason.
+        SerialLink link;
+        link.setPortPattern(QString::fromLocal8Bit(argv[2]));
+        if (link.setPortOpen(true))
+            std::puts("opened");
+        else
+            std::puts(
+                qPrintable(link.lastError().reason + QLatin1Char('|') + link.lastError().fix));
+        return 0;
+    }
+    TestSerialLink test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_SerialLink.moc"
