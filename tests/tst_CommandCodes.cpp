@@ -2,14 +2,12 @@
 #include "ConfigController.h"
 #include "FakeForm1View.h"
 #include "LinkError.h"
-#include "PseudoTerminal.h"
+#include "UnitPort.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace cid;
-using cid::sim::PseudoTerminal;
 
 class TestCommandCodes : public QObject {
     Q_OBJECT
@@ -17,30 +15,21 @@ private slots:
     void init();
     void cleanup();
 
-    void protocolCodeOnTheLine_data();
-    void protocolCodeOnTheLine();
-    void baudCodeOnTheLine_data();
-    void baudCodeOnTheLine();
+    void commandOnTheLine_data();
+    void commandOnTheLine();
     void closedPortFailsAfterStoringCode();
     void receivedTextJoinsBuffer();
     void textBelowThresholdIsTakenBeforeReport();
 
 private:
-    // The unit's end of the cable, with the controller's link open on port 7 as the dialog
-    // opens it.
-    void open();
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<PseudoTerminal> unit_;
+    std::unique_ptr<UnitPort> port_;
     std::unique_ptr<FakeForm1View> view_;
     std::unique_ptr<ConfigController> controller_;
 };
 
 void TestCommandCodes::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    unit_ = std::make_unique<PseudoTerminal>();
-    QVERIFY(unit_->linkAt(dir_->filePath(QStringLiteral("port7"))));
+    port_ = std::make_unique<UnitPort>(7);
     view_ = std::make_unique<FakeForm1View>();
     controller_ = std::make_unique<ConfigController>(*view_);
     controller_->Load();
@@ -50,77 +39,50 @@ void TestCommandCodes::cleanup()
 {
     controller_.reset();
     view_.reset();
-    unit_.reset();
-    dir_.reset();
+    port_.reset();
 }
 
-void TestCommandCodes::open()
+void TestCommandCodes::commandOnTheLine_data()
 {
-    SerialLink &link = controller_->MSComm1();
-    link.setPortPattern(dir_->filePath(QStringLiteral("port{n}")));
-    QVERIFY(link.setCommPort(7));
-    QVERIFY(link.setSettings(QStringLiteral("57600,N,8,1")));
-    QVERIFY(link.setRThreshold(7));
-    QVERIFY(link.setPortOpen(true));
-}
-
-void TestCommandCodes::protocolCodeOnTheLine_data()
-{
+    QTest::addColumn<bool>("baudRate");
     QTest::addColumn<int>("index");
     QTest::addColumn<char>("byte");
     QTest::addColumn<int>("code");
-    QTest::newRow("protocol 1") << 0 << '1' << 1;
-    QTest::newRow("protocol 6") << 5 << '6' << 6;
-    QTest::newRow("protocol 8") << 7 << '8' << 8;
+    QTest::newRow("protocol 1") << false << 0 << '1' << 1;
+    QTest::newRow("protocol 6") << false << 5 << '6' << 6;
+    QTest::newRow("protocol 8") << false << 7 << '8' << 8;
+    QTest::newRow("1200") << true << 0 << 'D' << 20;
+    QTest::newRow("34800") << true << 5 << 'I' << 25;
+    QTest::newRow("57600") << true << 6 << 'J' << 26;
+    QTest::newRow("115200") << true << 7 << 'K' << 27;
 }
 
-void TestCommandCodes::protocolCodeOnTheLine()
+void TestCommandCodes::commandOnTheLine()
 {
+    QFETCH(bool, baudRate);
     QFETCH(int, index);
     QFETCH(char, byte);
     QFETCH(int, code);
-    open();
+    QVERIFY(port_->open(controller_->MSComm1()));
     QSignalSpy writes(&controller_->MSComm1(), &SerialLink::sent);
-    controller_->Text1() = QStringLiteral("old replies");
-    view_->prot = index;
-    controller_->SendProtCode();
-
-    QCOMPARE(int(controller_->state().ProtCode), code);
-    QVERIFY(controller_->Text1().isEmpty());
+    // What the protocol replies left: the protocol command clears it, the baud command not.
+    controller_->Text1() = QStringLiteral("L");
+    if (baudRate) {
+        view_->baud = index;
+        controller_->SendBaudCode();
+        QCOMPARE(int(controller_->state().BaudCode), code);
+        QCOMPARE(controller_->Text1(), QStringLiteral("L"));
+    } else {
+        view_->prot = index;
+        controller_->SendProtCode();
+        QCOMPARE(int(controller_->state().ProtCode), code);
+        QVERIFY(controller_->Text1().isEmpty());
+    }
     QCOMPARE(writes.count(), 200);
     for (const QList<QVariant> &write : writes)
         QCOMPARE(write.at(0).toByteArray(), QByteArray(1, byte)); // one character a write
-    QCOMPARE(unit_->readFor(200, 5000), QByteArray(200, byte));
-    QCOMPARE(unit_->readFor(1, 100), QByteArray()); // and nothing after them
-}
-
-void TestCommandCodes::baudCodeOnTheLine_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::addColumn<char>("byte");
-    QTest::addColumn<int>("code");
-    QTest::newRow("1200") << 0 << 'D' << 20;
-    QTest::newRow("34800") << 5 << 'I' << 25;
-    QTest::newRow("57600") << 6 << 'J' << 26;
-    QTest::newRow("115200") << 7 << 'K' << 27;
-}
-
-void TestCommandCodes::baudCodeOnTheLine()
-{
-    QFETCH(int, index);
-    QFETCH(char, byte);
-    QFETCH(int, code);
-    open();
-    QSignalSpy writes(&controller_->MSComm1(), &SerialLink::sent);
-    controller_->Text1() = QStringLiteral("L");
-    view_->baud = index;
-    controller_->SendBaudCode();
-
-    QCOMPARE(int(controller_->state().BaudCode), code);
-    QCOMPARE(controller_->Text1(), QStringLiteral("L")); // left for the replies that follow
-    QCOMPARE(writes.count(), 200);
-    QCOMPARE(unit_->readFor(200, 5000), QByteArray(200, byte));
-    QCOMPARE(unit_->readFor(1, 100), QByteArray());
+    QCOMPARE(port_->unit().readFor(200, 5000), QByteArray(200, byte));
+    QCOMPARE(port_->unit().readFor(1, 100), QByteArray()); // and nothing after them
 }
 
 void TestCommandCodes::closedPortFailsAfterStoringCode()
@@ -138,19 +100,19 @@ void TestCommandCodes::closedPortFailsAfterStoringCode()
 
 void TestCommandCodes::receivedTextJoinsBuffer()
 {
-    open();
+    QVERIFY(port_->open(controller_->MSComm1()));
     controller_->Text1() = QStringLiteral("L");
-    QVERIFY(unit_->write("1abcd5\r\n"));
+    QVERIFY(port_->unit().write("1abcd5\r\n"));
     QTRY_COMPARE(controller_->Text1(), QStringLiteral("L1abcd5\r\n"));
 }
 
 void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
 {
-    open();
+    QVERIFY(port_->open(controller_->MSComm1()));
     const QString first = QStringLiteral("L1abcd5\r\n");
-    QVERIFY(unit_->write(first.toLatin1()));
+    QVERIFY(port_->unit().write(first.toLatin1()));
     QTRY_COMPARE(controller_->Text1(), first);
-    QVERIFY(unit_->write("L2ab")); // four characters: below the threshold of 7
+    QVERIFY(port_->unit().write("L2ab")); // four characters: below the threshold of 7
     QTest::qWait(100);
     QCOMPARE(controller_->Text1(), first);
     QVERIFY(controller_->MSComm1().InBufferCount() > 0);
@@ -158,7 +120,7 @@ void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
     QCOMPARE(controller_->Text1(), first + QStringLiteral("L2ab"));
 
     // Straight from the system, before the event loop has seen it.
-    QVERIFY(unit_->write("cd5"));
+    QVERIFY(port_->unit().write("cd5"));
     QTRY_VERIFY((controller_->TakeWaitingInput(),
                  controller_->Text1() == first + QStringLiteral("L2abcd5")));
 }

@@ -4,6 +4,7 @@
 #include "Module1.h"
 #include "PseudoTerminal.h"
 #include "Texts.h"
+#include "UnitPort.h"
 #include "ui_Form2.h"
 
 #include <QFile>
@@ -155,12 +156,7 @@ void TestForm2::okOpensPortAndHandsOver()
     QCOMPARE(link.CommPort(), port);
     QCOMPARE(link.RThreshold(), port);
     QCOMPARE(link.Handshaking(), 0);
-    const auto line = unit.lineSettings();
-    QCOMPARE(line.baud, 57600);
-    QCOMPARE(line.parity, 'N');
-    QCOMPARE(line.dataBits, 8);
-    QCOMPARE(line.stopBits, 1);
-    QVERIFY(!line.hardwareFlow && !line.softwareFlow);
+    verifyUnitLineSettings(unit);
 
     QVERIFY(form1_->isVisible());
     QTRY_VERIFY(form2_.isNull()); // the dialog is gone for good

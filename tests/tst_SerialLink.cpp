@@ -1,6 +1,7 @@
 #include "PortResolver.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "UnitPort.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,16 +18,6 @@ using namespace cid;
 using cid::sim::PseudoTerminal;
 
 namespace {
-
-// A link configured as the port dialog configures it, for port `port` at `path`.
-void configure(SerialLink &link, const QString &pattern, int port)
-{
-    link.setPortPattern(pattern);
-    QVERIFY(link.setCommPort(port));
-    QVERIFY(link.setSettings(QStringLiteral("57600,N,8,1")));
-    QVERIFY(link.setRThreshold(port));
-    QVERIFY(link.setHandshaking(0));
-}
 
 double cpuSeconds()
 {
@@ -83,24 +74,13 @@ void TestSerialLink::portNumberNamesDevice()
 
 void TestSerialLink::opensAt57600EightNoneOneWithoutFlowControl()
 {
-    QTemporaryDir dir;
-    PseudoTerminal unit;
-    QVERIFY2(unit.isOpen(), qPrintable(unit.errorString()));
-    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port7"))));
-
+    UnitPort port(7);
+    QVERIFY2(port.unit().isOpen(), qPrintable(port.unit().errorString()));
     SerialLink link;
-    configure(link, dir.filePath(QStringLiteral("port{n}")), 7);
-    QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
+    QVERIFY2(port.open(link), qPrintable(link.lastError().detail()));
     QVERIFY(link.PortOpen());
     QCOMPARE(link.RThreshold(), 7);
-
-    const auto line = unit.lineSettings();
-    QCOMPARE(line.baud, 57600);
-    QCOMPARE(line.parity, 'N');
-    QCOMPARE(line.dataBits, 8);
-    QCOMPARE(line.stopBits, 1);
-    QVERIFY(!line.hardwareFlow);
-    QVERIFY(!line.softwareFlow);
+    verifyUnitLineSettings(port.unit());
 
     QVERIFY(link.setPortOpen(false));
     QVERIFY(!link.PortOpen());
@@ -109,12 +89,10 @@ void TestSerialLink::opensAt57600EightNoneOneWithoutFlowControl()
 
 void TestSerialLink::receiveEventWaitsForThreshold()
 {
-    QTemporaryDir dir;
-    PseudoTerminal unit;
-    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port7"))));
+    UnitPort port(7);
+    PseudoTerminal &unit = port.unit();
     SerialLink link;
-    configure(link, dir.filePath(QStringLiteral("port{n}")), 7);
-    QVERIFY(link.setPortOpen(true));
+    QVERIFY(port.open(link));
     QSignalSpy events(&link, &SerialLink::OnComm);
 
     QVERIFY(unit.write("L1abcd"));
@@ -141,14 +119,12 @@ void TestSerialLink::receiveEventWaitsForThreshold()
 
 void TestSerialLink::outputReachesTheUnitUnchanged()
 {
-    QTemporaryDir dir;
-    PseudoTerminal unit;
-    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port1"))));
+    UnitPort port(1);
+    PseudoTerminal &unit = port.unit();
     SerialLink link;
-    configure(link, dir.filePath(QStringLiteral("port{n}")), 1);
     QVERIFY(!link.Output(QStringLiteral("J")));
     QVERIFY(link.lastError().reason.contains(QStringLiteral("not open")));
-    QVERIFY(link.setPortOpen(true));
+    QVERIFY(port.open(link));
     for (int i = 0; i < 200; ++i)
         QVERIFY(link.Output(QStringLiteral("J")));
     QByteArray received;
@@ -184,16 +160,12 @@ void TestSerialLink::unusablePortsFailWithReason()
 
 void TestSerialLink::busyPortFails()
 {
-    QTemporaryDir dir;
-    PseudoTerminal unit;
-    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port2"))));
+    UnitPort port(2);
     SerialLink holder;
-    configure(holder, dir.filePath(QStringLiteral("port{n}")), 2);
-    QVERIFY(holder.setPortOpen(true));
+    QVERIFY(port.open(holder));
 
     SerialLink second;
-    configure(second, dir.filePath(QStringLiteral("port{n}")), 2);
-    QVERIFY(!second.setPortOpen(true));
+    QVERIFY(!port.open(second));
     QVERIFY2(second.lastError().fix.contains(QStringLiteral("holds the port")),
              qPrintable(second.lastError().detail()));
     QVERIFY(!second.PortOpen());
@@ -238,17 +210,13 @@ void TestSerialLink::forbiddenPortFailsWithPermissionReason()
 
 void TestSerialLink::vanishingPortIsClosedAndReportedOnce()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("port3"));
-    auto unit = std::make_unique<PseudoTerminal>();
-    QVERIFY(unit->linkAt(path));
+    UnitPort port(3);
     SerialLink link;
-    configure(link, dir.filePath(QStringLiteral("port{n}")), 3);
-    QVERIFY(link.setPortOpen(true));
+    QVERIFY(port.open(link));
     QSignalSpy lost(&link, &SerialLink::linkLost);
     QSignalSpy events(&link, &SerialLink::OnComm);
 
-    unit->close(); // unplugged
+    port.unplug();
     QTRY_COMPARE(lost.count(), 1);
     QVERIFY(!link.PortOpen());
     QCOMPARE(link.CommEvent(), SerialLink::ComEvLinkLost);
@@ -263,10 +231,9 @@ void TestSerialLink::vanishingPortIsClosedAndReportedOnce()
 
     // Plugged in again: a new device at the same place opens.
     QVERIFY(!link.setPortOpen(true));
-    unit = std::make_unique<PseudoTerminal>();
-    QVERIFY(unit->linkAt(path));
+    QVERIFY(port.plugIn());
     QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
-    QVERIFY(unit->write("L1abcd5"));
+    QVERIFY(port.unit().write("L1abcd5"));
     QTRY_COMPARE(events.count(), 2);
     QCOMPARE(link.Input(), QStringLiteral("L1abcd5"));
 }
