@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Prints the reply parser's time for 1 MiB of each input shape and how it grows from 64 KiB
 # to 1 MiB (a linear parser gives about 16; the goal is under 20, and 1 MiB under 10 ms).
-# Usage: bench/parser-figures.sh [BUILD_DIR]   (a Release build is fairest: build/release)
+# Usage: bench/parser-figures.sh   (builds a Release tree in build/bench)
 set -euo pipefail
-build=${1:-build/release}
+cd "$(dirname "$0")/.."
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCID_BUILD_TESTS=OFF \
+    -DCID_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --target bench_reply_parser >/dev/null
 "$build/bench/bench_reply_parser" --benchmark_format=csv --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null |
