@@ -1,0 +1,107 @@
+// cid-unit-sim: a simulated caller-ID unit on a pseudo-terminal, for trying cid-setup (or any
+// serial terminal) without hardware. Logs what crosses the line until interrupted.
+#include "Scenario.h"
+#include "SimulatedUnit.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void log(const QString &line)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    std::printf("%s  %s\n", qPrintable(stamp), qPrintable(line));
+    std::fflush(stdout);
+}
+
+QString describe(const QByteArray &bytes)
+{
+    constexpr qsizetype Shown = 48;
+    QString printable;
+    for (const char c : bytes.left(Shown)) {
+        const auto u = static_cast<unsigned char>(c);
+        printable += (u >= 0x20 && u < 0x7F) ? QChar(QLatin1Char(c)) : QChar(u'.');
+    }
+    const QString more = bytes.size() > Shown ? QStringLiteral(" ...") : QString();
+    return QStringLiteral("%1 bytes  %2%3  |%4|")
+        .arg(bytes.size(), 4)
+        .arg(QString::fromLatin1(bytes.left(Shown).toHex(' ')), more, printable);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cid-unit-sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated caller-ID unit on a pseudo-terminal.\n\nScenario words "
+                       "(comma-separated):\n  ") +
+        cid::sim::Scenario::help().join(QStringLiteral("\n  ")));
+    parser.addHelpOption();
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Path of a symbolic link to the terminal."),
+                                  QStringLiteral("PATH"));
+    const QCommandLineOption scenario(QStringLiteral("scenario"),
+                                      QStringLiteral("How the unit behaves (default: all)."),
+                                      QStringLiteral("SCENARIO"));
+    parser.addOption(link);
+    parser.addOption(scenario);
+    parser.process(app);
+
+    QString error;
+    const auto chosen = cid::sim::Scenario::parse(parser.value(scenario), &error);
+    if (!chosen) {
+        std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(error));
+        return 64;
+    }
+    cid::sim::SimulatedUnit unit(*chosen);
+    QObject::connect(&unit, &cid::sim::SimulatedUnit::bytesReceived,
+                     [](const QByteArray &b) { log(QStringLiteral("<- ") + describe(b)); });
+    QObject::connect(&unit, &cid::sim::SimulatedUnit::bytesSent,
+                     [](const QByteArray &b) { log(QStringLiteral("-> ") + describe(b)); });
+    QObject::connect(&unit, &cid::sim::SimulatedUnit::burstEnded, [&unit](char command, int n) {
+        log(QStringLiteral("command '%1' x%2: protocol %3, baud code %4")
+                .arg(QLatin1Char(command))
+                .arg(n)
+                .arg(unit.protocol())
+                .arg(unit.baudCode()));
+    });
+    QObject::connect(&unit, &cid::sim::SimulatedUnit::portOpened,
+                     [] { log(QStringLiteral("a program opened the port")); });
+    QObject::connect(&unit, &cid::sim::SimulatedUnit::portClosed,
+                     [] { log(QStringLiteral("the program closed the port")); });
+    QObject::connect(&unit, &cid::sim::SimulatedUnit::unplugged,
+                     [] { log(QStringLiteral("unplugged")); });
+    QObject::connect(&unit, &cid::sim::SimulatedUnit::pluggedIn,
+                     [&unit] { log(QStringLiteral("plugged in at %1").arg(unit.portPath())); });
+    if (!unit.start(parser.value(link))) {
+        std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(unit.errorString()));
+        return 1;
+    }
+
+    // Ctrl+C and termination end the event loop, so the link is removed on the way out.
+    if (::pipe(signalPipe) != 0)
+        return 1;
+    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,315 @@
+#include "ConfigState.h"
+#include "ReplyParser.h"
+#include "Scenario.h"
+#include "SerialLink.h"
+#include "SimulatedUnit.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+using namespace cid;
+using cid::sim::Scenario;
+using cid::sim::SimulatedUnit;
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The program's side: a serial link opened as the port dialog opens it (threshold 1 here, so
+// every piece that arrives is seen).
+struct Program {
+    SerialLink link;
+    QString received;
+    int pieces = 0;
+
+    explicit Program(const QString &path)
+    {
+        link.setPortPattern(path);
+        link.setCommPort(1);
+        link.setSettings(QStringLiteral("57600,N,8,1"));
+        link.setRThreshold(1);
+        QObject::connect(&link, &SerialLink::OnComm, &link, [this] {
+            if (link.CommEvent() == SerialLink::ComEvReceive) {
+                received += link.Input();
+                ++pieces;
+            }
+        });
+    }
+    void send(char command, int times = 200)
+    {
+        for (int i = 0; i < times; ++i)
+            QVERIFY(link.Output(QString(QLatin1Char(command))));
+    }
+    // Waits until nothing more has come for `quietMs`.
+    void settle(int quietMs = 200)
+    {
+        qsizetype before = -1;
+        while (before != received.size()) {
+            before = received.size();
+            QTest::qWait(quietMs);
+        }
+    }
+};
+
+QString records(const char *kind, int value, const QList<int> &lines)
+{
+    QString out;
+    for (int line : lines)
+        out += QStringLiteral("L%1 %2=%3\r\n").arg(line).arg(QLatin1String(kind)).arg(value);
+    return out;
+}
+
+} // namespace
+
+class TestSimulatedUnit : public QObject {
+    Q_OBJECT
+private slots:
+    void parsesScenarios_data();
+    void parsesScenarios();
+    void answersAsTheScenarioSays_data();
+    void answersAsTheScenarioSays();
+    void repliesSatisfyTheParser_data();
+    void repliesSatisfyTheParser();
+    void garbledUntilReplugged();
+    void unpluggedAfterBytesThenBack();
+    void unpluggedAfterTime();
+    void floodsUntilThePortCloses();
+    void idleUsesNoCpu();
+};
+
+void TestSimulatedUnit::parsesScenarios_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("default") << "" << true << 8;
+    QTest::newRow("all") << "all" << true << 8;
+    QTest::newRow("silent") << "silent" << true << 0;
+    QTest::newRow("some lines") << "lines=3,chunked" << true << 3;
+    QTest::newRow("blanks") << " lines=2 , noise " << true << 2;
+    QTest::newRow("too many lines") << "lines=9" << false << 0;
+    QTest::newRow("not a number") << "lines=x" << false << 0;
+    QTest::newRow("unknown word") << "fast" << false << 0;
+    QTest::newRow("flag with value") << "chunked=1" << false << 0;
+}
+
+void TestSimulatedUnit::parsesScenarios()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, lines);
+    QString error;
+    const auto scenario = Scenario::parse(text, &error);
+    QCOMPARE(scenario.has_value(), valid);
+    if (valid)
+        QCOMPARE(scenario->lines, lines);
+    else
+        QVERIFY(!error.isEmpty());
+}
+
+// The exact bytes a burst of one command brings back.
+void TestSimulatedUnit::answersAsTheScenarioSays_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<char>("command");
+    QTest::addColumn<QString>("reply");
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("protocol 3, every line") << "" << '3' << records("PR", 3, all);
+    QTest::newRow("57600, every line") << "" << 'J' << records("BR", 26, all);
+    QTest::newRow("34800 reports 25") << "" << 'I' << records("BR", 25, all);
+    QTest::newRow("two lines") << "lines=2" << '8' << records("PR", 8, {1, 2});
+    QTest::newRow("silent") << "silent" << '1' << QString();
+    QTest::newRow("protocol only: protocol") << "protocol-only" << '2' << records("PR", 2, all);
+    QTest::newRow("protocol only: baud") << "protocol-only" << 'J' << QString();
+    QTest::newRow("line 2 disagrees")
+        << "lines=3,mismatch=2" << '5'
+        << records("PR", 5, {1}) + records("PR", 6, {2}) + records("PR", 5, {3});
+    QTest::newRow("noise between records")
+        << "lines=2,noise" << 'E' << records("BR", 21, {1}) + "#~*ab?" + records("BR", 21, {2});
+    QTest::newRow("chunked") << "lines=3,chunked" << '4' << records("PR", 4, {1, 2, 3});
+}
+
+void TestSimulatedUnit::answersAsTheScenarioSays()
+{
+    QFETCH(QString, scenario);
+    QFETCH(char, command);
+    QFETCH(QString, reply);
+    SimulatedUnit unit(*Scenario::parse(scenario));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    Program program(unit.portPath());
+    QVERIFY(program.link.setPortOpen(true));
+    QTRY_VERIFY(unit.isPortOpen());
+
+    program.send(command);
+    program.settle();
+    QCOMPARE(program.received, reply);
+    QCOMPARE(unit.bursts().size(), 1);
+    QCOMPARE(unit.bursts()[0].command, command);
+    QCOMPARE(unit.bursts()[0].count, 200);
+    QCOMPARE(unit.received(), QByteArray(200, command));
+    if (scenario.contains(QStringLiteral("chunked")))
+        QVERIFY2(program.pieces > 3, "chunked replies arrive in pieces");
+}
+
+// A whole exchange as a run makes it, judged by the program's own parser.
+void TestSimulatedUnit::repliesSatisfyTheParser_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("protOk");
+    QTest::addColumn<int>("baudOk");
+    QTest::newRow("all") << "" << 8 << 8;
+    QTest::newRow("chunked with noise") << "chunked,noise,delay-ms=20" << 8 << 8;
+    QTest::newRow("three lines") << "lines=3" << 3 << 3;
+    QTest::newRow("one line disagrees") << "mismatch=4" << 7 << 7;
+}
+
+void TestSimulatedUnit::repliesSatisfyTheParser()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, protOk);
+    QFETCH(int, baudOk);
+    SimulatedUnit unit(*Scenario::parse(scenario));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    Program program(unit.portPath());
+    QVERIFY(program.link.setPortOpen(true));
+
+    ConfigState s;
+    s.ProtCode = 6;
+    program.send('6');
+    program.settle();
+    parseReplies(s, program.received, [](const QString &) {});
+    s.BaudCode = 27;
+    program.send('K');
+    program.settle();
+    parseReplies(s, program.received, [](const QString &) {});
+    QCOMPARE(int(s.ProtOkCount), protOk);
+    QCOMPARE(int(s.BaudOkCount), baudOk);
+    QCOMPARE(unit.protocol(), 6);
+    QCOMPARE(unit.baudCode(), 27);
+}
+
+void TestSimulatedUnit::garbledUntilReplugged()
+{
+    SimulatedUnit unit(*Scenario::parse(QStringLiteral("garble,lines=2")));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    Program program(unit.portPath());
+    QVERIFY(program.link.setPortOpen(true));
+
+    program.send('J'); // 57600: the unit keeps talking at the line's rate
+    program.settle();
+    QCOMPARE(program.received, records("BR", 26, {1, 2}));
+
+    program.received.clear();
+    program.send('G'); // 9600: from now on it talks too slowly to be read
+    program.settle();
+    QCOMPARE(program.received.size(), records("BR", 23, {1, 2}).size());
+    QVERIFY(!program.received.contains(QStringLiteral("BR=")));
+    program.received.clear();
+    program.send('1');
+    program.settle();
+    QVERIFY(!program.received.contains(QStringLiteral("PR=")));
+
+    // The program closes and reopens the port: unplugged and plugged in again.
+    QSignalSpy closed(&unit, &SimulatedUnit::portClosed);
+    program.link.setPortOpen(false);
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(program.link.setPortOpen(true));
+    QTRY_VERIFY(unit.isPortOpen());
+    program.received.clear();
+    program.send('1');
+    program.settle();
+    QCOMPARE(program.received, records("PR", 1, {1, 2}));
+}
+
+void TestSimulatedUnit::unpluggedAfterBytesThenBack()
+{
+    SimulatedUnit unit(*Scenario::parse(QStringLiteral("unplug-after-bytes=100,replug-ms=300")));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    Program program(unit.portPath());
+    QVERIFY(program.link.setPortOpen(true));
+    QSignalSpy lost(&program.link, &SerialLink::linkLost);
+    QSignalSpy back(&unit, &SimulatedUnit::pluggedIn);
+
+    program.send('2');
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!unit.isPluggedIn());
+    QVERIFY(!program.link.PortOpen());
+    QVERIFY(!program.link.setPortOpen(true)); // nothing there while unplugged
+
+    QTRY_COMPARE(back.count(), 1);
+    QVERIFY2(program.link.setPortOpen(true), qPrintable(program.link.lastError().detail()));
+    program.received.clear();
+    program.send('2'); // unplugged once only: now it answers
+    program.settle();
+    QCOMPARE(program.received, records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+void TestSimulatedUnit::unpluggedAfterTime()
+{
+    SimulatedUnit unit(*Scenario::parse(QStringLiteral("unplug-after-ms=200,replug-ms=-1")));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    Program program(unit.portPath());
+    QSignalSpy lost(&program.link, &SerialLink::linkLost);
+    QTest::qWait(300); // the clock starts when the port is first opened, not before
+    QVERIFY(program.link.setPortOpen(true));
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!QFileInfo::exists(unit.portPath()));
+    QTest::qWait(200);
+    QVERIFY(!unit.isPluggedIn()); // never plugged in again
+}
+
+void TestSimulatedUnit::floodsUntilThePortCloses()
+{
+    SimulatedUnit unit(*Scenario::parse(QStringLiteral("flood")));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    Program program(unit.portPath());
+    QVERIFY(program.link.setPortOpen(true));
+    QTest::qWait(200);
+    QVERIFY(program.received.isEmpty()); // quiet until the first command
+    program.send('1');
+    QTest::qWait(500);
+    QVERIFY2(program.received.size() > 1500, qPrintable(QString::number(program.received.size())));
+    QSignalSpy closed(&unit, &SimulatedUnit::portClosed);
+    program.link.setPortOpen(false);
+    QTRY_COMPARE(closed.count(), 1);
+    QSignalSpy sent(&unit, &SimulatedUnit::bytesSent);
+    QTest::qWait(100);
+    QCOMPARE(sent.count(), 0);
+}
+
+void TestSimulatedUnit::idleUsesNoCpu()
+{
+    SimulatedUnit unit;
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    Program program(unit.portPath());
+    QVERIFY(program.link.setPortOpen(true));
+    program.send('1', 5);
+    program.settle();
+    const double before = cpuSeconds();
+    QTest::qWait(1000);
+    QVERIFY2(cpuSeconds() - before < 0.1, "the simulated unit spins while idle");
+    program.link.setPortOpen(false); // closed: the unit must not spin on the hang-up either
+    QTest::qWait(100);
+    const double closed = cpuSeconds();
+    QTest::qWait(1000);
+    QVERIFY2(cpuSeconds() - closed < 0.1, "the simulated unit spins with the port closed");
+}
+
+QTEST_GUILESS_MAIN(TestSimulatedUnit)
+#include "tst_SimulatedUnit.moc"
