@@ -13,6 +13,12 @@ ConfigController::ConfigController(Form1View &view)
     : view_(view), exitHandler_([] { QCoreApplication::exit(0); })
 {
     QObject::connect(&link_, &SerialLink::OnComm, &link_, [this] { OnComm(); });
+    QObject::connect(&link_, &SerialLink::linkLost, &link_,
+                     [this](const SerialError &error) { onLinkLost(error); });
+    timerWait_.setSingleShot(true);
+    timerWait_.setTimerType(Qt::PreciseTimer);
+    timerWait_.setInterval(1000);
+    QObject::connect(&timerWait_, &QTimer::timeout, &link_, [this] { TimerWaitTimer(); });
 }
 
 void ConfigController::Load()
@@ -48,6 +54,8 @@ void ConfigController::ExitProgram()
         link_.setPortOpen(false);
     exiting_ = true;
     exitHandler_();
+    if (endWait_)
+        endWait_(); // a routine waiting underneath ends there
 }
 
 } // namespace cid

@@ -4,11 +4,21 @@
 #include "Form1View.h"
 #include "SerialLink.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace cid {
+
+// How long the run gives the unit to answer, and the retry the port to settle.
+struct RunTimings {
+    int protocolWaitMs = 3000;
+    int baudWaitMs = 4000;
+    int retryWaitMs = 1000;
+};
 
 // The main window's behaviour, apart from how it is drawn: its variables, the receive buffer,
 // the serial-port object, and the routines that its events run.
@@ -25,6 +35,9 @@ public:
     // The receive buffer: what the unit sent that the reply parser has not consumed yet.
     QString &Text1() { return text1_; }
 
+    void setTimings(const RunTimings &timings) { timings_ = timings; }
+    RunTimings timings() const { return timings_; }
+
     // What ending the program means; the program quits its event loop.
     void setExitHandler(std::function<void()> handler) { exitHandler_ = std::move(handler); }
     bool exiting() const { return exiting_; }
@@ -36,6 +49,21 @@ public:
     void ExitProgram();
     // The serial link's event: received text joins the receive buffer.
     void OnComm();
+    // Start: runs the configuration; a failure ends in the port message and the retry panel.
+    void Command1Click();
+    // The retry panel's button: restores the operator's choice after a completed reset,
+    // reopens the port, gives it a moment and runs again. A press while it waits is ignored.
+    void RetryAfterReset();
+
+    // One configuration run: protocol code, wait, report; baud code, wait, report; port
+    // closed; then the success panel or the retry panel in the right appearance. Throws
+    // LinkError or RangeError when a step fails (the port may still be open then).
+    void RunConfiguration();
+    // Keeps the window's events flowing for this long, then returns; never early. Throws
+    // LinkError when the link is lost meanwhile.
+    void TimedWait(int milliseconds);
+    // The event of Timer_Wait: the wait is over.
+    void TimerWaitTimer();
 
     // Empty the receive buffer and send the chosen protocol's code; throws LinkError when a
     // write fails (ProtCode is stored by then).
@@ -49,7 +77,12 @@ public:
     void TakeWaitingInput();
 
 private:
+    // Unwinds a routine interrupted by the program's end; nothing after it runs.
+    struct Ending {};
+
     void send(char command);
+    void showFailure(const QString &detail);
+    void onLinkLost(const SerialError &error);
 
     Form1View &view_;
     ConfigState state_;
@@ -57,6 +90,13 @@ private:
     QString text1_;
     std::function<void()> exitHandler_;
     bool exiting_ = false;
+    RunTimings timings_;
+    QTimer timerWait_; // Timer_Wait: one-shot, enabled only by a timed wait
+    QElapsedTimer waitClock_;
+    int waitMs_ = 0;
+    std::function<void()> endWait_;   // leaves the wait's event loop
+    std::optional<SerialError> lost_; // the link went away during the current wait
+    bool retrying_ = false;           // the retry button's handler is in its wait
 };
 
 } // namespace cid

@@ -17,6 +17,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
     connect(ui_->CProt, &QComboBox::currentIndexChanged, this,
             [this] { controller_->CProtClick(); });
     connect(ui_->Command6, &QPushButton::clicked, this, [this] { controller_->Command6Click(); });
+    connect(ui_->Command1, &QPushButton::clicked, this, [this] { controller_->Command1Click(); });
+    connect(ui_->Command4, &QPushButton::clicked, this, [this] { controller_->RetryAfterReset(); });
     for (QPushButton *exit : {ui_->Command5, ui_->Command7, ui_->Command8})
         connect(exit, &QPushButton::clicked, this, [this] { controller_->ExitProgram(); });
 

@@ -51,6 +51,48 @@ inline QString commProtPrefix()
     return QStringLiteral("مشاهده ");
 }
 
+// The run's own entries in the progress list, in the order it adds them.
+inline QString entryPleaseWait()
+{
+    return QStringLiteral("لطفا چند لحظه صبر کنيد...");
+}
+inline QString entrySettingProtocol()
+{
+    return QStringLiteral("تنظيم پروتکل...");
+}
+inline QString entrySettingBaudRate()
+{
+    return QStringLiteral("تنظيم بادريت...");
+}
+inline QString entryEnd()
+{
+    return QStringLiteral("پايان");
+}
+
+// The retry panel's status line in its three appearances.
+inline QString statusRetry()
+{
+    return QStringLiteral("احتمالا بادريت پاسخ دستگاه متفاوت بوده است، لطفا براي انجام صحيح ");
+}
+inline QString statusResetRequired()
+{
+    return QStringLiteral("براي تنظيم درست دستگاه، ابتدا بايد تنظيمات را ريست کنيد");
+}
+inline QString statusResetDone()
+{
+    return QStringLiteral("تنظيمات دستگاه ريست شد، حال يکبار مجدد سعي نمائيد");
+}
+
+// The retry panel's button: start again, or reset the unit's settings first.
+inline QString command4Start()
+{
+    return QStringLiteral("شروع");
+}
+inline QString command4Reset()
+{
+    return QStringLiteral("ريست کردن تنظيمات");
+}
+
 // Whether a line took the setting, as its report item ends.
 inline QString appliedText(bool applied)
 {

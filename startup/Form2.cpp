@@ -5,6 +5,7 @@
 #include "Module1.h"
 #include "NumberReader.h"
 #include "Texts.h"
+#include "UnitLine.h"
 #include "WindowLook.h"
 #include "ui_Form2.h"
 
@@ -14,10 +15,6 @@
 namespace cid {
 
 namespace {
-
-// The line settings the unit always talks at, whatever baud rate it is being set to.
-const QString LineSpeed = QStringLiteral("57600");
-const QString LineFraming = QStringLiteral(",N,8,1");
 
 QString quoted(const QString &text)
 {
@@ -94,10 +91,7 @@ void Form2::Command1Click()
 
     Form1 &form1 = loadForm1_();
     SerialLink &link = form1.controller().MSComm1();
-    const int port = Module1::PortNumber;
-    const bool opened = link.setCommPort(port) && link.setSettings(LineSpeed + LineFraming) &&
-                        link.setRThreshold(port) && link.setHandshaking(0) &&
-                        link.setPortOpen(true);
+    const bool opened = openUnitLine(link, Module1::PortNumber);
     if (!opened) {
         const SerialError error = link.lastError();
         link.setPortOpen(false);

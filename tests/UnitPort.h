@@ -5,6 +5,7 @@
 
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "UnitLine.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,8 +34,7 @@ public:
     bool open(cid::SerialLink &link) const
     {
         link.setPortPattern(pattern());
-        return link.setCommPort(port_) && link.setSettings(QStringLiteral("57600,N,8,1")) &&
-               link.setRThreshold(port_) && link.setHandshaking(0) && link.setPortOpen(true);
+        return cid::openUnitLine(link, port_);
     }
 
 private:

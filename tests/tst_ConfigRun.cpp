@@ -1,0 +1,348 @@
+// Whole configuration runs through the real main window, against the simulated unit on a
+// pseudo-terminal: Start and the retry button pressed as an operator presses them.
+#include "Form1.h"
+#include "ModMain.h"
+#include "Scenario.h"
+#include "SimulatedUnit.h"
+#include "Texts.h"
+#include "UnitLine.h"
+#include "ui_Form1.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace cid;
+using cid::sim::Scenario;
+using cid::sim::SimulatedUnit;
+
+namespace {
+
+// Short waits, still well above the unit's reply delay.
+const RunTimings Fast{400, 400, 150};
+
+QStringList items(bool baudRate, QList<int> lines, bool applied = true)
+{
+    QStringList out;
+    for (int line : lines)
+        out << texts::reportItem(baudRate, line, applied);
+    return out;
+}
+
+const QList<int> AllLines{1, 2, 3, 4, 5, 6, 7, 8};
+
+// The main window, its port open on the simulated unit as the port dialog leaves it.
+struct Station {
+    QTemporaryDir dir;
+    SimulatedUnit unit;
+    Form1 form;
+    QStringList messages;
+    int exits = 0;
+
+    explicit Station(const QString &scenario, const RunTimings &timings = Fast)
+        : unit(*Scenario::parse(scenario))
+    {
+        unit.start(dir.filePath(QStringLiteral("unit")));
+        ConfigController &c = form.controller();
+        c.MSComm1().setPortPattern(unit.portPath());
+        c.setTimings(timings);
+        c.setExitHandler([this] { ++exits; });
+        form.setMessageSink([this](const QString &text, const QString &detail) {
+            messages << text;
+            Q_UNUSED(detail);
+        });
+        openUnitLine(c.MSComm1(), 1);
+        form.show();
+    }
+    Ui::Form1 &ui() { return form.ui(); }
+    ConfigState &state() { return form.controller().state(); }
+    bool portOpen() { return form.controller().MSComm1().PortOpen(); }
+    QStringList list()
+    {
+        QStringList out;
+        for (int i = 0; i < ui().List1->count(); ++i)
+            out << ui().List1->item(i)->text();
+        return out;
+    }
+    // The commands of the runs so far, one character per 200-byte burst.
+    QString commands()
+    {
+        QString out;
+        for (const auto &burst : unit.bursts()) {
+            if (burst.count != 200)
+                return QStringLiteral("burst of %1").arg(burst.count);
+            out += QLatin1Char(burst.command);
+        }
+        return out;
+    }
+    void start() { QTest::mouseClick(ui().Command1, Qt::LeftButton); }
+    void retry() { QTest::mouseClick(ui().Command4, Qt::LeftButton); }
+    bool onRetryPanel() { return ui().Frame1->isVisible() && ui().Frame1->pos() == QPoint(0, 0); }
+    bool onSuccessPanel() { return ui().Frame2->isVisible() && ui().Frame2->pos() == QPoint(0, 0); }
+};
+
+QStringList fixedEntriesAround(const QStringList &protocol, const QStringList &baud)
+{
+    return QStringList{texts::entryPleaseWait(), texts::entrySettingProtocol()} + protocol +
+           QStringList{texts::entrySettingBaudRate()} + baud + QStringList{texts::entryEnd()};
+}
+
+} // namespace
+
+class TestConfigRun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyApplicationLook(); }
+
+    void everyLineConfirmsWithRealWaits();
+    void outcomes_data();
+    void outcomes();
+    void resetCycleRestoresOperatorsChoice();
+    void clearingTheListDoesNotChangeTheOutcome();
+    void unpluggedDuringARun_data();
+    void unpluggedDuringARun();
+    void unpluggedDuringRetryWait();
+    void portMissingAtRetry();
+    void secondRetryPressIsIgnored();
+    void exitDuringWaitsEndsThere();
+};
+
+void TestConfigRun::everyLineConfirmsWithRealWaits()
+{
+    Station s{QString(), RunTimings{}};
+    s.ui().CProt->setCurrentIndex(2);
+    s.ui().C_Baud->setCurrentIndex(7);
+    QElapsedTimer clock;
+    clock.start();
+    s.start();
+    QVERIFY(clock.elapsed() >= 7000);
+    QVERIFY(s.onSuccessPanel());
+    QVERIFY(s.ui().Frame1->isHidden());
+    QVERIFY(!s.portOpen());
+    QCOMPARE(s.commands(), QStringLiteral("3K"));
+    QCOMPARE(s.list(), fixedEntriesAround(items(false, AllLines), items(true, AllLines)));
+    QCOMPARE(int(s.state().ProtOkCount), 8);
+    QCOMPARE(int(s.state().BaudOkCount), 8);
+    QVERIFY(!s.ui().Command1->isEnabled() && !s.ui().Command5->isEnabled());
+    QVERIFY(!s.ui().CProt->isEnabled() && !s.ui().C_Baud->isEnabled());
+    QVERIFY(s.messages.isEmpty());
+}
+
+// One run from Start: which panel, in which appearance.
+void TestConfigRun::outcomes_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("no answer: retry") << "silent" << false << fixedEntriesAround({}, {});
+    QTest::newRow("three lines confirm: success")
+        << "lines=3,chunked,noise" << true
+        << fixedEntriesAround(items(false, {1, 2, 3}), items(true, {1, 2, 3}));
+    QTest::newRow("protocol confirmed, no baud answer: retry")
+        << "lines=2,protocol-only" << false << fixedEntriesAround(items(false, {1, 2}), {});
+    QTest::newRow("protocol refused, no baud answer: retry")
+        << "lines=1,mismatch=1,protocol-only" << false
+        << fixedEntriesAround(items(false, {1}, false), {});
+    QTest::newRow("one line refuses: retry")
+        << "lines=2,mismatch=2" << false
+        << fixedEntriesAround(items(false, {1}) + items(false, {2}, false),
+                              items(true, {1}) + items(true, {2}, false));
+    QTest::newRow("garbled baud replies: retry")
+        << "lines=2,garble" << false << fixedEntriesAround(items(false, {1, 2}), {});
+}
+
+void TestConfigRun::outcomes()
+{
+    QFETCH(QString, scenario);
+    QFETCH(bool, success);
+    QFETCH(QStringList, list);
+    Station s(scenario);
+    if (scenario.contains(QStringLiteral("garble")))
+        s.ui().C_Baud->setCurrentIndex(3); // 9600: the unit's answers come at the new rate
+    s.start();
+    QCOMPARE(s.list(), list);
+    QCOMPARE(s.onSuccessPanel(), success);
+    QCOMPARE(s.onRetryPanel(), !success);
+    QVERIFY(!s.portOpen());
+    QVERIFY(s.messages.isEmpty());
+    if (!success) {
+        // The retry appearance.
+        QCOMPARE(s.ui().Label9->text(), texts::statusRetry());
+        QVERIFY(s.ui().Image1->isHidden() && s.ui().Image2->isHidden());
+        QCOMPARE(s.ui().Command4->text(), texts::command4Start());
+        QVERIFY(s.ui().Frame2->isHidden());
+    }
+}
+
+// Runs in a row without success: retry, reset required (the defaults go out next), reset
+// done, then the operator's own choice again.
+void TestConfigRun::resetCycleRestoresOperatorsChoice()
+{
+    Station s(QStringLiteral("silent"));
+    s.ui().CProt->setCurrentIndex(4);  // protocol 5
+    s.ui().C_Baud->setCurrentIndex(3); // 9600: "G"
+
+    s.start();
+    QVERIFY(s.onRetryPanel());
+    QCOMPARE(s.ui().Command4->text(), texts::command4Start());
+    QCOMPARE(int(s.state().ResetStage), 0);
+
+    s.retry(); // second run: reset required
+    QVERIFY(s.onRetryPanel());
+    QCOMPARE(s.ui().Command4->text(), texts::command4Reset());
+    QCOMPARE(s.ui().Label9->text(), texts::statusResetRequired());
+    QVERIFY(s.ui().Image1->isVisible() && s.ui().Image2->isHidden());
+    QCOMPARE(s.ui().CProt->currentIndex(), 0);
+    QCOMPARE(s.ui().C_Baud->currentText(), QStringLiteral("57600"));
+    QCOMPARE(s.ui().CommProt->text(), texts::commProtPrefix() + texts::protItems()[0]);
+    QCOMPARE(int(s.state().SavedProtIndex), 4);
+    QCOMPARE(int(s.state().SavedBaudIndex), 3);
+    QCOMPARE(int(s.state().ResetStage), 1);
+
+    s.retry(); // third run, nobody answers: the reset is done
+    QVERIFY(s.onRetryPanel());
+    QCOMPARE(s.ui().Command4->text(), texts::command4Start());
+    QCOMPARE(s.ui().Label9->text(), texts::statusResetDone());
+    QVERIFY(s.ui().Image2->isVisible() && s.ui().Image1->isHidden());
+
+    s.retry(); // the operator's choice is selected again before the port opens
+    QCOMPARE(s.ui().CProt->currentIndex(), 0); // and this run asked for a reset again
+    QCOMPARE(s.commands(), QStringLiteral("5G5G1J5G"));
+    QCOMPARE(int(s.state().ResetStage), 2);
+    QCOMPARE(s.ui().Command4->text(), texts::command4Reset());
+    QVERIFY(s.messages.isEmpty());
+}
+
+void TestConfigRun::clearingTheListDoesNotChangeTheOutcome()
+{
+    Station s(QStringLiteral("lines=3"));
+    // Clear the list once the baud replies are in, during the baud wait.
+    QObject::connect(&s.unit, &SimulatedUnit::burstEnded, &s.form, [&s](char command) {
+        if (command == 'J')
+            QTimer::singleShot(250, &s.form,
+                               [&s] { QTest::mouseClick(s.ui().Command6, Qt::LeftButton); });
+    });
+    s.start();
+    // Four entries, as when nobody answers: still the three lines confirmed both settings.
+    QCOMPARE(s.list(), items(true, {1, 2, 3}) + QStringList{texts::entryEnd()});
+    QVERIFY(s.onSuccessPanel());
+}
+
+// The unit goes away at some point of a run: the port message, then the retry panel, from
+// which the operator can go on once the unit is back.
+void TestConfigRun::unpluggedDuringARun_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("commandsSent"); // what reached the unit before it went
+    QTest::newRow("before the protocol codes") << "replug-ms=-1"
+                                               << "";
+    QTest::newRow("during the protocol wait") << "unplug-after-bytes=200,replug-ms=200"
+                                              << "";
+    QTest::newRow("during the baud wait") << "unplug-after-bytes=400,replug-ms=200"
+                                          << "1";
+}
+
+void TestConfigRun::unpluggedDuringARun()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, commandsSent);
+    Station s(scenario);
+    if (scenario == QStringLiteral("replug-ms=-1"))
+        s.unit.unplug();
+    s.start();
+    QCOMPARE(s.messages, QStringList{texts::portRetryFailure()});
+    QVERIFY(s.onRetryPanel());
+    QVERIFY(!s.portOpen());
+    QCOMPARE(int(s.state().AttemptCount), 0); // the failed run does not count
+    QVERIFY(!s.list().contains(texts::entryEnd()));
+    QCOMPARE(s.commands(), commandsSent);
+
+    if (!s.unit.isPluggedIn())
+        QVERIFY(s.unit.plugIn());
+    QTRY_VERIFY(s.unit.isPluggedIn());
+    s.retry();
+    QVERIFY(s.onSuccessPanel());
+    QCOMPARE(s.messages.size(), 1);
+}
+
+void TestConfigRun::unpluggedDuringRetryWait()
+{
+    Station s(QStringLiteral("silent"), RunTimings{400, 400, 600});
+    s.start();
+    QVERIFY(s.onRetryPanel());
+    QTimer::singleShot(200, &s.unit, [&s] { s.unit.unplug(); });
+    s.retry();
+    QCOMPARE(s.messages, QStringList{texts::portRetryFailure()});
+    QVERIFY(s.onRetryPanel());
+    QVERIFY(s.ui().Label14->isHidden());
+    QCOMPARE(s.commands(), QStringLiteral("1J")); // no run started
+    QTRY_VERIFY(s.unit.isPluggedIn());
+    s.retry();
+    QCOMPARE(s.commands(), QStringLiteral("1J1J"));
+}
+
+void TestConfigRun::portMissingAtRetry()
+{
+    Station s(QStringLiteral("silent,replug-ms=-1"));
+    s.start();
+    s.unit.unplug();
+    const QString status = s.ui().Label9->text();
+    for (int press = 1; press <= 2; ++press) {
+        s.retry();
+        QCOMPARE(s.messages.size(), press); // one message a press
+        QVERIFY(s.onRetryPanel());
+        QCOMPARE(s.ui().Label9->text(), status);
+        QCOMPARE(s.ui().Command4->text(), texts::command4Start());
+        QVERIFY(!s.portOpen());
+    }
+    QCOMPARE(int(s.state().AttemptCount), 1);
+    QVERIFY(s.unit.plugIn());
+    s.retry();
+    QCOMPARE(s.commands(), QStringLiteral("1J1J"));
+    QCOMPARE(s.ui().Command4->text(), texts::command4Reset()); // that was the second run
+}
+
+void TestConfigRun::secondRetryPressIsIgnored()
+{
+    Station s(QStringLiteral("silent"), RunTimings{300, 300, 500});
+    s.start();
+    QTimer::singleShot(200, &s.form, [&s] {
+        QVERIFY(s.ui().Label14->isVisible());
+        QTest::mouseClick(s.ui().Command4, Qt::LeftButton);
+    });
+    s.retry();
+    QVERIFY(s.messages.isEmpty());
+    QCOMPARE(s.commands(), QStringLiteral("1J1J")); // one run for the two presses
+}
+
+void TestConfigRun::exitDuringWaitsEndsThere()
+{
+    {
+        // The retry panel's Exit during the retry's wait: the port just opened is closed.
+        Station s(QStringLiteral("silent"), RunTimings{300, 300, 500});
+        s.start();
+        QTimer::singleShot(200, &s.form, [&s] { s.ui().Command7->click(); });
+        s.retry();
+        QCOMPARE(s.exits, 1);
+        QVERIFY(!s.portOpen());
+        QTest::qWait(300);
+        QCOMPARE(s.commands(), QStringLiteral("1J")); // no run after it
+    }
+    {
+        // The window closed by the system during the protocol wait: nothing more is sent
+        // and nothing more is listed.
+        Station s{QString()};
+        QTimer::singleShot(150, &s.form, [&s] { s.form.close(); });
+        s.start();
+        QCOMPARE(s.exits, 1);
+        QVERIFY(!s.portOpen());
+        QTest::qWait(300);
+        QCOMPARE(s.commands(), QStringLiteral("1"));
+        QCOMPARE(s.list(), (QStringList{texts::entryPleaseWait(), texts::entrySettingProtocol()}));
+        QVERIFY(s.ui().Frame1->isHidden() && s.ui().Frame2->isHidden());
+    }
+}
+
+QTEST_MAIN(TestConfigRun)
+#include "tst_ConfigRun.moc"
