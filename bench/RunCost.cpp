@@ -54,9 +54,9 @@ int main(int argc, char *argv[])
         const double before = cpuMs();
         wall.start();
         form.ui().Command1->click();
-        std::printf("%-28s %10lld %10.1f%s\n", qPrintable(QStringLiteral("configuration run %1").arg(run)),
-                    wall.elapsed(), cpuMs() - before,
-                    form.ui().Frame2->isVisible() ? "" : "  (did not succeed)");
+        std::printf("%-28s %10lld %10.1f%s\n",
+                    qPrintable(QStringLiteral("configuration run %1").arg(run)), wall.elapsed(),
+                    cpuMs() - before, form.ui().Frame2->isVisible() ? "" : "  (did not succeed)");
     }
 
     std::printf("\n%-28s %10s %10s %10s\n", "timed wait", "waits", "min late", "max late");
@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
             least = std::min(least, late);
             most = std::max(most, late);
         }
-        std::printf("%-28s %10d %9.2fms %9.2fms\n", qPrintable(QStringLiteral("%1 ms").arg(ms)), count,
-                    least, most);
+        std::printf("%-28s %10d %9.2fms %9.2fms\n", qPrintable(QStringLiteral("%1 ms").arg(ms)),
+                    count, least, most);
     }
     unit.terminate();
     unit.waitForFinished();

@@ -3,11 +3,7 @@
 # to 1 MiB (a linear parser gives about 16; the goal is under 20, and 1 MiB under 10 ms).
 # Usage: bench/parser-figures.sh   (builds a Release tree in build/bench)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCID_BUILD_TESTS=OFF \
-    -DCID_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target bench_reply_parser >/dev/null
+. "$(dirname "$0")/build-release.sh" bench_reply_parser
 "$build/bench/bench_reply_parser" --benchmark_format=csv --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null |
 awk -F, '

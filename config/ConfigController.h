@@ -81,6 +81,8 @@ private:
     struct Ending {};
 
     void send(char command);
+    // Runs the steps; a failure in them ends in the port message and the retry panel.
+    void trapFailures(const std::function<void()> &steps);
     void showFailure(const QString &detail);
     void onLinkLost(const SerialError &error);
 

@@ -5,6 +5,7 @@
 #include "Texts.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 
 namespace cid {
 
@@ -67,16 +68,11 @@ void ConfigController::RunConfiguration()
     ++state_.AttemptCount;
     state_.ProtOkCount = 0;
     state_.BaudOkCount = 0;
-    // A run that fails before it has judged both answers does not count as an attempt.
-    struct AttemptGuard {
-        Byte &count;
-        bool settled = false;
-        ~AttemptGuard()
-        {
-            if (!settled && count > 0)
-                --count;
-        }
-    } attempt{state_.AttemptCount};
+    // A run that fails before it has heard both answers does not count as an attempt.
+    auto uncount = qScopeGuard([this] {
+        if (state_.AttemptCount > 0)
+            --state_.AttemptCount;
+    });
 
     for (Control control :
          {Control::CProt, Control::C_Baud, Control::Command1, Control::Command5, Control::CommProt})
@@ -103,7 +99,7 @@ void ConfigController::RunConfiguration()
     view_.setLabel9(texts::statusRetry(), Colour::ButtonText);
     view_.setShown(Control::Image1, false);
     view_.setShown(Control::Image2, false);
-    attempt.settled = true;
+    uncount.dismiss();
     if (state_.AttemptCount == 2) {
         // Every second run asks for a reset; the next run sends the window's initial choice.
         view_.setCommand4Caption(texts::command4Reset());
@@ -154,16 +150,22 @@ void ConfigController::showFailure(const QString &detail)
     view_.showMessage(texts::portRetryFailure(), detail);
 }
 
-void ConfigController::Command1Click()
+void ConfigController::trapFailures(const std::function<void()> &steps)
 {
     try {
-        RunConfiguration();
+        steps();
     } catch (const Ending &) {
+        // The program is ending: nothing more to show.
     } catch (const LinkError &error) {
         showFailure(error.error().detail());
     } catch (const RangeError &error) {
         showFailure(QString::fromStdString(error.what()));
     }
+}
+
+void ConfigController::Command1Click()
+{
+    trapFailures([this] { RunConfiguration(); });
 }
 
 void ConfigController::RetryAfterReset()
@@ -174,26 +176,19 @@ void ConfigController::RetryAfterReset()
         view_.selectProt(state_.SavedProtIndex);
         view_.selectBaud(state_.SavedBaudIndex);
     }
-    try {
+    trapFailures([this] {
         view_.setShown(Control::Label14, true);
         if (!link_.setPortOpen(true))
             throw LinkError(link_.lastError());
-        retrying_ = true;
-        struct Clear {
-            bool &flag;
-            ~Clear() { flag = false; }
-        } clear{retrying_};
-        TimedWait(timings_.retryWaitMs);
-        retrying_ = false;
+        {
+            retrying_ = true;
+            const auto settled = qScopeGuard([this] { retrying_ = false; });
+            TimedWait(timings_.retryWaitMs);
+        }
         view_.setShown(Control::Label14, false);
         view_.setShown(Control::Frame1, false);
         RunConfiguration();
-    } catch (const Ending &) {
-    } catch (const LinkError &error) {
-        showFailure(error.error().detail());
-    } catch (const RangeError &error) {
-        showFailure(QString::fromStdString(error.what()));
-    }
+    });
 }
 
 } // namespace cid

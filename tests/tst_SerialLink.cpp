@@ -1,4 +1,5 @@
 #include "PortResolver.h"
+#include "ProcessCpu.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 #include "UnitPort.h"
@@ -11,23 +12,10 @@
 #include <QTest>
 
 #include <cstring>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace cid;
 using cid::sim::PseudoTerminal;
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 class TestSerialLink : public QObject {
     Q_OBJECT
@@ -224,9 +212,9 @@ void TestSerialLink::vanishingPortIsClosedAndReportedOnce()
     QVERIFY(!link.Output(QStringLiteral("1"))); // a write to the vanished port fails, no crash
 
     // Nothing spins once the port is closed: a quiet second costs next to no CPU.
-    const double before = cpuSeconds();
+    const double before = processCpuSeconds();
     QTest::qWait(500);
-    QVERIFY2(cpuSeconds() - before < 0.1, "the event loop is spinning on the dead port");
+    QVERIFY2(processCpuSeconds() - before < 0.1, "the event loop is spinning on the dead port");
     QCOMPARE(lost.count(), 1);
 
     // Plugged in again: a new device at the same place opens.

@@ -1,4 +1,5 @@
 #include "ConfigState.h"
+#include "ProcessCpu.h"
 #include "ReplyParser.h"
 #include "Scenario.h"
 #include "SerialLink.h"
@@ -8,21 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
 using namespace cid;
 using cid::sim::Scenario;
 using cid::sim::SimulatedUnit;
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The program's side: a serial link opened as the port dialog opens it (threshold 1 here, so
 // every piece that arrives is seen).
@@ -301,14 +292,14 @@ void TestSimulatedUnit::idleUsesNoCpu()
     QVERIFY(program.link.setPortOpen(true));
     program.send('1', 5);
     program.settle();
-    const double before = cpuSeconds();
+    const double before = processCpuSeconds();
     QTest::qWait(1000);
-    QVERIFY2(cpuSeconds() - before < 0.1, "the simulated unit spins while idle");
+    QVERIFY2(processCpuSeconds() - before < 0.1, "the simulated unit spins while idle");
     program.link.setPortOpen(false); // closed: the unit must not spin on the hang-up either
     QTest::qWait(100);
-    const double closed = cpuSeconds();
+    const double closed = processCpuSeconds();
     QTest::qWait(1000);
-    QVERIFY2(cpuSeconds() - closed < 0.1, "the simulated unit spins with the port closed");
+    QVERIFY2(processCpuSeconds() - closed < 0.1, "the simulated unit spins with the port closed");
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedUnit)
