@@ -172,8 +172,10 @@ bool SerialLink::PortOpen() const
 bool SerialLink::setPortOpen(bool open)
 {
     if (!open) {
-        if (port_.isOpen())
+        if (port_.isOpen()) {
             port_.close();
+            emit portClosed();
+        }
         return true;
     }
     if (port_.isOpen())
@@ -192,8 +194,11 @@ bool SerialLink::setPortOpen(bool open)
         const QSerialPort::SerialPortError error = port_.error();
         const QString reason = port_.errorString();
         port_.clearError();
-        return fail(reason, fixFor(error, reason, device));
+        fail(reason, fixFor(error, reason, device));
+        emit openFailed(lastError_);
+        return false;
     }
+    emit portOpened(device);
     return true;
 }
 
@@ -256,6 +261,7 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
     port_.close();
     port_.clearError();
     lastError_ = lost;
+    emit portClosed();
     commEvent_ = ComEvLinkLost;
     emit OnComm();
     emit linkLost(lost);

@@ -66,6 +66,10 @@ public:
 signals:
     void OnComm();
     void linkLost(const cid::SerialError &error);
+    // The port opened on a device, closed, or could not be opened.
+    void portOpened(const QString &device);
+    void portClosed();
+    void openFailed(const cid::SerialError &error);
     // Each Output's bytes as they are queued, and each Input's bytes as they are taken.
     void sent(const QByteArray &bytes);
     void received(const QByteArray &bytes);

@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "Form2.h"
+#include "TrafficLog.h"
 
 #include <QApplication>
 #include <QFont>
@@ -34,7 +35,12 @@ Form1 &ModMain::loadForm1()
 {
     if (!form1_) {
         form1_ = std::make_unique<Form1>();
-        form1_->controller().MSComm1().setPortPattern(options_.portPattern);
+        SerialLink &link = form1_->controller().MSComm1();
+        link.setPortPattern(options_.portPattern);
+        if (!options_.logPath.isEmpty()) {
+            log_ = std::make_unique<TrafficLog>(options_.logPath);
+            log_->attach(link);
+        }
     }
     return *form1_;
 }

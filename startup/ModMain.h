@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "SettingsFile.h"
+#include "TrafficLog.h"
 
 #include <QPointer>
 #include <QString>
@@ -18,6 +19,7 @@ namespace cid {
 // What the command line and the environment decide before the first window.
 struct StartupOptions {
     QString portPattern; // "{n}" stands for the port number; empty: the platform's rule
+    QString logPath;     // where the traffic log goes; empty: no log
 };
 
 // The program's start: prepares the look of every window, shows the port dialog and keeps
@@ -38,6 +40,7 @@ private:
 
     SettingsFile settings_;
     StartupOptions options_;
+    std::unique_ptr<TrafficLog> log_;
     std::unique_ptr<Form1> form1_;
     QPointer<Form2> form2_;
 #ifdef Q_OS_WIN

@@ -1,0 +1,49 @@
+#include "GuiMain.h"
+
+#include "ModMain.h"
+#include "SettingsFile.h"
+
+#ifdef Q_OS_UNIX
+#include "Scenario.h"
+#include "SimulatedUnit.h"
+#include <QTemporaryDir>
+#endif
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const char *portPattern,
+                                        const char *logPath, const char *simulate)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false); // only the Exit buttons end the program
+
+    cid::StartupOptions options;
+    options.portPattern = QString::fromUtf8(portPattern);
+    options.logPath = QString::fromUtf8(logPath);
+
+#ifdef Q_OS_UNIX
+    QTemporaryDir simulationDir;
+    std::unique_ptr<cid::sim::SimulatedUnit> unit;
+    if (simulate) {
+        unit = std::make_unique<cid::sim::SimulatedUnit>(
+            *cid::sim::Scenario::parse(QString::fromUtf8(simulate)));
+        if (!unit->start(simulationDir.filePath(QStringLiteral("unit")))) {
+            std::fprintf(stderr, "cid-setup: cannot start the simulated unit: %s\n",
+                         qPrintable(unit->errorString()));
+            return 1;
+        }
+        options.portPattern = unit->portPath();
+        std::fprintf(stderr, "cid-setup: every port number opens the simulated unit at %s\n",
+                     qPrintable(unit->portPath()));
+    }
+#else
+    Q_UNUSED(simulate);
+#endif
+
+    cid::ModMain program(cid::SettingsFile::forApplication());
+    program.Main(options);
+    return QApplication::exec();
+}

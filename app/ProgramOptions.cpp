@@ -1,0 +1,124 @@
+#include "ProgramOptions.h"
+
+#include "PortResolver.h"
+#include "Texts.h"
+
+#ifdef Q_OS_UNIX
+#include "Scenario.h"
+#endif
+
+namespace cid {
+
+namespace {
+
+// "--name=value" or "--name value"; the value, or nothing when the option is another one.
+std::optional<QString> valueOf(const QString &name, const QStringList &arguments, qsizetype &i)
+{
+    const QString &argument = arguments[i];
+    if (argument.startsWith(name + QLatin1Char('=')))
+        return argument.mid(name.size() + 1);
+    if (argument != name)
+        return std::nullopt;
+    if (i + 1 >= arguments.size())
+        return QString(); // flagged as missing by the caller
+    return arguments[++i];
+}
+
+} // namespace
+
+ProgramOptions ProgramOptions::parse(const QStringList &arguments)
+{
+    ProgramOptions options;
+    options.portPattern = qEnvironmentVariable(PortPatternVariable);
+    const auto fail = [&options](const QString &why) {
+        if (options.error.isEmpty())
+            options.error = why;
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--cli")) {
+            options.cli = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+        } else if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+            options.version = true;
+        } else if (argument == QLatin1String("--simulate")) {
+            options.simulate = QString();
+        } else if (argument.startsWith(QLatin1String("--simulate="))) {
+            options.simulate = argument.mid(11);
+        } else if (const auto port = valueOf(QStringLiteral("--port"), arguments, i)) {
+            options.portText = *port;
+        } else if (const auto pattern = valueOf(QStringLiteral("--port-pattern"), arguments, i)) {
+            if (pattern->isEmpty())
+                fail(QStringLiteral("--port-pattern needs a pattern"));
+            options.portPattern = *pattern;
+        } else if (const auto log = valueOf(QStringLiteral("--log"), arguments, i)) {
+            if (log->isEmpty())
+                fail(QStringLiteral("--log needs a file"));
+            options.logPath = *log;
+        } else if (const auto protocol = valueOf(QStringLiteral("--protocol"), arguments, i)) {
+            bool ok = false;
+            const int n = protocol->toInt(&ok);
+            if (!ok || n < 1 || n > 8)
+                fail(QStringLiteral("--protocol takes a number from 1 to 8"));
+            options.protocolIndex = n - 1;
+        } else if (const auto baud = valueOf(QStringLiteral("--baud"), arguments, i)) {
+            const qsizetype index = texts::baudItems().indexOf(*baud);
+            if (index < 0)
+                fail(QStringLiteral("--baud takes one of %1")
+                         .arg(texts::baudItems().join(QStringLiteral(", "))));
+            options.baudIndex = int(index);
+        } else {
+            fail(QStringLiteral("unknown argument \"%1\"").arg(argument));
+        }
+    }
+    if (!options.cli && (options.portText || arguments.contains(QStringLiteral("--protocol")) ||
+                         arguments.contains(QStringLiteral("--baud"))))
+        fail(QStringLiteral("--port, --protocol and --baud go with --cli"));
+#ifdef Q_OS_UNIX
+    QString scenarioError;
+    if (options.simulate && !sim::Scenario::parse(*options.simulate, &scenarioError))
+        fail(QStringLiteral("--simulate: ") + scenarioError);
+#else
+    if (options.simulate)
+        fail(QStringLiteral("--simulate needs a POSIX system"));
+#endif
+    return options;
+}
+
+QString ProgramOptions::usage()
+{
+    QString text = QStringLiteral(
+        "Usage: cid-setup [--port-pattern PATTERN] [--log FILE] [--simulate[=SCENARIO]]\n"
+        "       cid-setup --cli [--port TEXT] [--protocol 1..8] [--baud RATE]\n"
+        "                 [--port-pattern PATTERN] [--log FILE] [--simulate[=SCENARIO]]\n"
+        "\n"
+        "Sets the reply protocol and output baud rate of a caller-ID unit.\n"
+        "\n"
+        "  --cli                  Run in the terminal, without windows (see below).\n"
+        "  --port TEXT            Port number, read like the port dialog's text\n"
+        "                         (default: the one stored in Setting.ini).\n"
+        "  --protocol N           Protocol 1 to 8 (default 1).\n"
+        "  --baud RATE            1200 2400 4800 9600 14400 34800 57600 115200\n"
+        "                         (default 57600).\n"
+        "  --port-pattern PATTERN Device for a port number; {n} stands for the number\n"
+        "                         (default: /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>,\n"
+        "                         /dev/ttyS<n-1>; environment: CID_PORT_PATTERN).\n"
+        "  --log FILE             Append every byte sent and received to FILE.\n"
+        "  --simulate[=SCENARIO]  Talk to a simulated unit: every port number opens it.\n"
+        "  -h, --help             Show this help.\n"
+        "  -v, --version          Show the version.\n"
+        "\n"
+        "Headless mode: every list entry is printed as it is added; when a panel shows,\n"
+        "\"outcome: success|retry|reset-required|reset-done\" and the panel's texts follow.\n"
+        "On the retry panel an empty line retries and \"q\" (or the end of input) leaves.\n"
+        "Exit status: 0 success, 1 left from the retry panel, 2 the port could not be opened,\n"
+        "64 wrong arguments.\n");
+#ifdef Q_OS_UNIX
+    text += QStringLiteral("\nScenario words for --simulate (comma-separated):\n  ") +
+            sim::Scenario::help().join(QStringLiteral("\n  ")) + QLatin1Char('\n');
+#endif
+    return text;
+}
+
+} // namespace cid

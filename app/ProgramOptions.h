@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cid {
+
+// What the command line asks for. Parsed before any Qt application object exists, so that
+// --help, --version and the headless mode need no display.
+struct ProgramOptions {
+    bool cli = false;
+    bool help = false;
+    bool version = false;
+    std::optional<QString> portText; // --port: converted like the port dialog's text
+    int protocolIndex = 0;           // --protocol N: list index N - 1
+    int baudIndex = 6;               // --baud RATE: its place in the baud list ("57600")
+    QString portPattern;             // --port-pattern, else CID_PORT_PATTERN
+    QString logPath;                 // --log
+    std::optional<QString> simulate; // --simulate[=SCENARIO]
+    QString error;                   // set when the arguments are wrong
+
+    static ProgramOptions parse(const QStringList &arguments);
+    static QString usage();
+};
+
+} // namespace cid

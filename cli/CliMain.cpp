@@ -1,0 +1,133 @@
+#include "CliMain.h"
+
+#include "CliView.h"
+#include "ConfigController.h"
+#include "InputLines.h"
+#include "NumberReader.h"
+#include "ProgramOptions.h"
+#include "SettingsFile.h"
+#include "Texts.h"
+#include "TrafficLog.h"
+#include "UnitLine.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include "SimulatedUnit.h"
+#include <unistd.h>
+#endif
+
+namespace cid {
+
+namespace {
+
+// Shorter waits for the test suite: "protocol,baud,retry" in milliseconds.
+RunTimings timingsFromEnvironment()
+{
+    RunTimings timings;
+    const QStringList parts = qEnvironmentVariable("CID_TEST_WAITS_MS").split(QLatin1Char(','));
+    if (parts.size() == 3) {
+        timings.protocolWaitMs = parts[0].toInt();
+        timings.baudWaitMs = parts[1].toInt();
+        timings.retryWaitMs = parts[2].toInt();
+    }
+    return timings;
+}
+
+void printError(const QString &text, const QString &detail)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    if (!detail.isEmpty())
+        std::fprintf(stderr, "%s\n", detail.toUtf8().constData());
+}
+
+bool interactive()
+{
+#ifdef Q_OS_UNIX
+    return ::isatty(STDIN_FILENO) != 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+int runCli(int argc, char *argv[], const ProgramOptions &options)
+{
+    QCoreApplication app(argc, argv);
+    QString portPattern = options.portPattern;
+
+#ifdef Q_OS_UNIX
+    QTemporaryDir simulationDir;
+    std::unique_ptr<sim::SimulatedUnit> unit;
+    if (options.simulate) {
+        unit = std::make_unique<sim::SimulatedUnit>(*sim::Scenario::parse(*options.simulate));
+        if (!unit->start(simulationDir.filePath(QStringLiteral("unit")))) {
+            printError(QStringLiteral("cid-setup: cannot start the simulated unit"),
+                       unit->errorString());
+            return 1;
+        }
+        portPattern = unit->portPath();
+    }
+#endif
+
+    CliView view(stdout, stderr);
+    ConfigController controller(view);
+    view.setController(&controller);
+    controller.setExitHandler([] {});
+    controller.setTimings(timingsFromEnvironment());
+    SerialLink &link = controller.MSComm1();
+    link.setPortPattern(portPattern);
+    std::unique_ptr<TrafficLog> log;
+    if (!options.logPath.isEmpty()) {
+        log = std::make_unique<TrafficLog>(options.logPath);
+        if (!log->isOpen())
+            printError(QStringLiteral("cid-setup: cannot write the log ") + options.logPath,
+                       log->errorString());
+        log->attach(link);
+    }
+
+    controller.Load();
+    view.selectProt(options.protocolIndex);
+    view.selectBaud(options.baudIndex);
+
+    // The port, as the dialog's OK opens it; the stored text is never changed from here.
+    const QString text = options.portText.value_or(SettingsFile::forApplication().readPort());
+    const auto port = roundToByte(readNumber(text, PortTextForms).value);
+    if (!port) {
+        printError(texts::portDialogFailure(),
+                   QStringLiteral("\"%1\" is not a port number from 0 to 255.").arg(text.left(40)));
+        return 2;
+    }
+    if (!openUnitLine(link, *port)) {
+        const SerialError error = link.lastError();
+        link.setPortOpen(false);
+        printError(texts::portDialogFailure(), error.detail());
+        return 2;
+    }
+
+    controller.Command1Click();
+    InputLines input;
+    while (!view.isShown(Form1View::Control::Frame2)) {
+        if (interactive())
+            std::fprintf(stderr, "Enter: %s   q: %s\n", view.command4Caption().toUtf8().constData(),
+                         "exit");
+        const std::optional<QString> answer = input.next();
+        if (!answer || answer->trimmed() == QLatin1String("q")) {
+            controller.ExitProgram();
+            return 1;
+        }
+        if (!answer->trimmed().isEmpty()) {
+            std::fprintf(stderr, "an empty line retries, q leaves\n");
+            continue;
+        }
+        controller.RetryAfterReset();
+    }
+    return 0;
+}
+
+} // namespace cid

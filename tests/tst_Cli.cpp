@@ -1,0 +1,212 @@
+// The headless mode end to end: the real program, no display, talking to the simulated unit
+// on a pseudo-terminal, driven through its standard input as a script would.
+#include "Texts.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QStringList out;
+    QString err;
+};
+
+// Runs cid-setup with these arguments and this input, with short waits and no display.
+// With a delay, the input is typed that long after the start, as an operator would.
+Result run(const QStringList &arguments, const QByteArray &input = {}, int delayMs = 0)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("CID_TEST_WAITS_MS"), QStringLiteral("400,400,150"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(CID_SETUP_BIN), arguments);
+    if (delayMs > 0)
+        QTest::qWait(delayMs);
+    program.write(input);
+    program.closeWriteChannel();
+    Result result;
+    if (!program.waitForFinished(60000))
+        return result;
+    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.out = QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (result.out.last().isEmpty())
+        result.out.removeLast();
+    result.err = QString::fromUtf8(program.readAllStandardError());
+    return result;
+}
+
+QStringList items(bool baudRate, int lines, bool applied = true)
+{
+    QStringList out;
+    for (int line = 1; line <= lines; ++line)
+        out << cid::texts::reportItem(baudRate, line, applied);
+    return out;
+}
+
+QStringList listed(const QStringList &protocol, const QStringList &baud)
+{
+    using namespace cid::texts;
+    return QStringList{entryPleaseWait(), entrySettingProtocol()} + protocol +
+           QStringList{entrySettingBaudRate()} + baud + QStringList{entryEnd()};
+}
+
+const QStringList SuccessPanel{
+    QStringLiteral("outcome: success"), QString::fromUtf8("توجه:"),
+    QString::fromUtf8("تنظيمات جديد با موفقيت اعمال شد."),
+    QString::fromUtf8("جهت استفاده از دستگاه، حتما يکبار آن را از پورت جدا و مجدد متصل نمائيد"),
+    QString::fromUtf8("خروج")};
+
+QStringList retryPanel(const QString &outcome, const QString &status, const QString &button)
+{
+    return {QStringLiteral("outcome: ") + outcome,
+            QString::fromUtf8("توجه:"),
+            QString::fromUtf8("تغيير پروتکل به درستي انجام نشد."),
+            status,
+            QString::fromUtf8("عمليات مراحل را طبق موارد زير مجدد تکرار کنيد:"),
+            QString::fromUtf8("1- دستگاه را از usb بکشيد."),
+            QString::fromUtf8("2- پس از چند لحظه مجدد دستگاه را به همان پورت  usb متصل کنيد."),
+            QString::fromUtf8("3- با تاييد کليد شروع زير مراحل اعمال تنظيمات مجدد آغاز کنيد."),
+            button,
+            QString::fromUtf8("خروج")};
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void successRun();
+    void retryThenSuccess();
+    void fullResetCycle();
+    void portCannotBeOpened_data();
+    void portCannotBeOpened();
+    void badArguments_data();
+    void badArguments();
+    void helpAndVersionNeedNoDisplay();
+};
+
+void TestCli::successRun()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    const Result r = run(
+        {QStringLiteral("--cli"), QStringLiteral("--simulate=lines=3"), QStringLiteral("--port"),
+         QStringLiteral("4"), QStringLiteral("--protocol"), QStringLiteral("2"),
+         QStringLiteral("--baud"), QStringLiteral("34800"), QStringLiteral("--log"), log});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, listed(items(false, 3), items(true, 3)) + SuccessPanel);
+    QCOMPARE(r.err, QString());
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QCOMPARE(text.count(QStringLiteral(" tx 1 32 |2|\n")), 200);
+    QCOMPARE(text.count(QStringLiteral(" tx 1 49 |I|\n")), 200);
+    QVERIFY(text.contains(QStringLiteral("|L1 PR=2..L2 PR=2..L3 PR=2..|")));
+    QVERIFY(text.contains(QStringLiteral(" open ")));
+    QVERIFY(text.contains(QStringLiteral(" close\n")));
+}
+
+void TestCli::retryThenSuccess()
+{
+    // The unit goes away during the first protocol wait and is back a moment later.
+    const Result r =
+        run({QStringLiteral("--cli"),
+             QStringLiteral("--simulate=unplug-after-bytes=200,replug-ms=100,lines=2")},
+            "\n", 1500);
+    QCOMPARE(r.status, 0);
+    const QStringList firstRun{cid::texts::entryPleaseWait(), cid::texts::entrySettingProtocol()};
+    QCOMPARE(
+        r.out,
+        firstRun +
+            retryPanel(QStringLiteral("retry"),
+                       QString::fromUtf8(
+                           "احتمالا بادريت پاسخ دستگاه متفاوت بوده است، لطفا براي انجام صحيح  "),
+                       cid::texts::command4Start()) +
+            listed(items(false, 2), items(true, 2)) + SuccessPanel);
+    QVERIFY(r.err.startsWith(cid::texts::portRetryFailure() + QLatin1Char('\n')));
+}
+
+void TestCli::fullResetCycle()
+{
+    using namespace cid::texts;
+    const Result r = run({QStringLiteral("--cli"), QStringLiteral("--simulate=silent")}, "\n\nq\n");
+    QCOMPARE(r.status, 1);
+    QCOMPARE(
+        r.out,
+        listed({}, {}) + retryPanel(QStringLiteral("retry"), statusRetry(), command4Start()) +
+            listed({}, {}) +
+            retryPanel(QStringLiteral("reset-required"), statusResetRequired(), command4Reset()) +
+            listed({}, {}) +
+            retryPanel(QStringLiteral("reset-done"), statusResetDone(), command4Start()));
+    QCOMPARE(r.err, QString());
+
+    // The end of input leaves like "q".
+    QCOMPARE(run({QStringLiteral("--cli"), QStringLiteral("--simulate=silent")}).status, 1);
+}
+
+void TestCli::portCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("no device") << "5"
+                               << "nothing-here/port5";
+    QTest::newRow("port 0") << "abc"
+                            << "Port 0";
+    QTest::newRow("above 255") << "300"
+                               << "\"300\" is not a port number";
+}
+
+void TestCli::portCannotBeOpened()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, detail);
+    QTemporaryDir dir;
+    const Result r = run({QStringLiteral("--cli"), QStringLiteral("--port"), port,
+                          QStringLiteral("--port-pattern"),
+                          dir.filePath(QStringLiteral("nothing-here/port{n}"))});
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(r.err.startsWith(cid::texts::portDialogFailure() + QLatin1Char('\n')));
+    QVERIFY2(r.err.contains(detail), qPrintable(r.err));
+}
+
+void TestCli::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("protocol 9") << QStringList{"--cli", "--protocol", "9"};
+    QTest::newRow("protocol missing") << QStringList{"--cli", "--protocol"};
+    QTest::newRow("baud not in the list") << QStringList{"--cli", "--baud", "38400"};
+    QTest::newRow("unknown option") << QStringList{"--cli", "--fast"};
+    QTest::newRow("port without --cli") << QStringList{"--port", "3"};
+    QTest::newRow("unknown scenario") << QStringList{"--cli", "--simulate=quick"};
+}
+
+void TestCli::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    const Result r = run(arguments);
+    QCOMPARE(r.status, 64);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(r.err.contains(QStringLiteral("Usage: cid-setup")));
+}
+
+void TestCli::helpAndVersionNeedNoDisplay()
+{
+    const Result help = run({QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.first().startsWith(QStringLiteral("Usage: cid-setup")));
+    const Result version = run({QStringLiteral("--version")});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QStringList{QStringLiteral("cid-setup 1.0.0")});
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_Cli.moc"
