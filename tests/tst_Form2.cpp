@@ -44,6 +44,7 @@ private slots:
     void exitEndsAtOnce();
     void failureUsesAttentionBox();
     void layoutAndFocus();
+    void trafficLogFollowsTheWindow();
 
 private:
     Form2 &openDialog();
@@ -307,6 +308,32 @@ void TestForm2::layoutAndFocus()
     QCOMPARE(image.pixelColor(5, 88), QColor(128, 128, 128)); // the grey line
     QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));
     QCOMPARE(image.pixelColor(ui.TPort->x() + 5, ui.TPort->y() + 9), QColor(255, 255, 128));
+}
+
+// The program as started: the log named on the command line records the window's traffic.
+void TestForm2::trafficLogFollowsTheWindow()
+{
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir_->filePath(QStringLiteral("port3"))));
+    const QString log = dir_->filePath(QStringLiteral("traffic.log"));
+    ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))));
+    program.Main({dir_->filePath(QStringLiteral("port{n}")), log});
+    program.form2()->ui().TPort->setText(QStringLiteral("3"));
+    program.form2()->ui().Command1->click();
+    QVERIFY(program.form1()->controller().MSComm1().PortOpen());
+    program.form1()->controller().setExitHandler([] {});
+    QVERIFY(unit.write("L1abc"));
+    QTRY_COMPARE(program.form1()->controller().Text1(), QStringLiteral("L1abc"));
+    program.form1()->controller().ExitProgram();
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4); // open, received, close, and the end of the last line
+    QVERIFY(lines[0].endsWith(QStringLiteral(" open %1 port 3 57600,N,8,1 threshold 3")
+                                  .arg(dir_->filePath(QStringLiteral("port3")))));
+    QVERIFY(lines[1].endsWith(QStringLiteral(" rx 5 4c 31 61 62 63 |L1abc|")));
+    QVERIFY(lines[2].endsWith(QStringLiteral(" close")));
 }
 
 QTEST_MAIN(TestForm2)
