@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPalette>
 #include <QScreen>
@@ -53,6 +54,14 @@ void applyWindowLook(QWidget *window)
         applyLabelFont(label);
         fitLabelToText(label);
     }
+}
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 72, 96, 128})
+        icon.addFile(QStringLiteral(":/cid/pictures/icon-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 void centreOnScreen(QWidget *window)

@@ -1,5 +1,6 @@
 #pragma once
 
+class QIcon;
 class QWidget;
 
 namespace cid {
@@ -12,6 +13,9 @@ void applyWindowLook(QWidget *window);
 
 // Sizes a label marked "cidAutoSize" to its current text, keeping its right edge.
 void fitLabelToText(QWidget *label);
+
+// The program's icon in all its sizes.
+QIcon applicationIcon();
 
 // Places the window in the middle of the screen it is on.
 void centreOnScreen(QWidget *window);

@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "TrafficLog.h"
+#include "WindowLook.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,6 +22,8 @@ void applyApplicationLook()
     font.setPixelSize(11);
     QApplication::setFont(font);
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setWindowIcon(applicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("cid-setup"));
 }
 
 ModMain::ModMain(SettingsFile settings) : settings_(std::move(settings))
