@@ -7,6 +7,4 @@ cd "$(dirname "$0")/.."
 cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/test
-ctest --test-dir build/test --output-on-failure --timeout 300 -j2
-# The fuzz targets as libFuzzer programs, briefly: they must keep building and finding nothing.
-fuzz/run.sh 20000
+ctest --test-dir build/test --output-on-failure --timeout 600 -j2

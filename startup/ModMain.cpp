@@ -23,7 +23,7 @@ void applyApplicationLook()
     QApplication::setFont(font);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setWindowIcon(applicationIcon());
-    QGuiApplication::setDesktopFileName(QStringLiteral("cid-setup"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.cidsetup.CidSetup"));
 }
 
 ModMain::ModMain(SettingsFile settings) : settings_(std::move(settings))

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a scratch root and checks it: the installed
+# program starts (--version; a whole headless run against the simulated unit; the windows'
+# module loads from its installed place), lintian reports no error, and the desktop entry
+# and AppStream metadata validate.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/package
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCID_BUILD_TESTS=OFF \
+    -DCID_BUILD_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$build" >/dev/null
+(cd "$build" && cpack -G DEB >/dev/null 2>&1)
+deb=$(ls "$build"/cid-setup_*.deb)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$deb" "$root"
+fail() { echo "check-package: $*"; exit 1; }
+
+dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
+[ "$("$root/usr/bin/cid-setup" --version)" = "cid-setup 1.0.0" ] || fail "--version"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY CID_TEST_WAITS_MS=300,300,100 \
+    "$root/usr/bin/cid-setup" --cli --simulate </dev/null) || fail "headless run failed"
+grep -qx "outcome: success" <<<"$out" || fail "headless run did not succeed: $out"
+# The windows: the module must load from the installed place (the program then stays up).
+status=0
+err=$(QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/cid-setup" --simulate 2>&1) || status=$?
+[ "$status" -eq 124 ] || fail "the windowed program ended ($status): $err"
+if grep -q "cannot load the windows" <<<"$err"; then fail "$err"; fi
+
+lintian_out=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+if grep -q '^E:' <<<"$lintian_out"; then fail "lintian: $lintian_out"; fi
+desktop-file-validate "$root/usr/share/applications/org.cidsetup.CidSetup.desktop"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.cidsetup.CidSetup.metainfo.xml" >/dev/null
+echo "package ok: $(basename "$deb") $(stat -c %s "$deb") bytes${lintian_out:+; lintian: $lintian_out}"
