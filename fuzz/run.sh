@@ -9,7 +9,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefin
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCID_FUZZ=ON -DCID_BUILD_TESTS=OFF -DCID_BUILD_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-for target in fuzz_reply_parser; do
+for target in fuzz_reply_parser fuzz_number_reader fuzz_settings_reader; do
     corpus=fuzz/corpus/${target#fuzz_}
     cmake --build build/fuzz --target "$target"
     mkdir -p "build/fuzz/new-corpus/$target"
