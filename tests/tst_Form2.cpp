@@ -7,6 +7,7 @@
 #include "UnitPort.h"
 #include "ui_Form2.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -107,13 +108,20 @@ void TestForm2::showsStoredPortText_data()
     QTest::newRow("stored with blanks") << QByteArray("[Setting]\nCallerIDPort=  12 \n") << "12";
     QTest::newRow("letters come back") << QByteArray("[Setting]\nCallerIDPort=abc\n") << "abc";
     QTest::newRow("binary junk") << QByteArray("\x00\x01\xff[\n=\x00", 7) << "1";
+    QTest::newRow("no section") << QByteArray("CallerIDPort=4\n") << "1";
+    QTest::newRow("1 MB lines") << QByteArray(1 << 20, 'x') + "\n[Setting]\nCallerIDPort=" +
+                                      QByteArray(1 << 20, '6') + "\n"
+                                << QString(254, QLatin1Char('6'));
+    QTest::newRow("directory in its place") << QByteArray("<dir>") << "1";
 }
 
 void TestForm2::showsStoredPortText()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, shown);
-    if (!content.isNull()) {
+    if (content == "<dir>") {
+        QVERIFY(QDir().mkpath(settingsPath()));
+    } else if (!content.isNull()) {
         QFile file(settingsPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);

@@ -1,0 +1,92 @@
+#pragma once
+
+// The main window with its port open on the simulated unit, as the port dialog leaves it,
+// for tests that press Start and the retry button as an operator does.
+
+#include "Form1.h"
+#include "ModMain.h"
+#include "Scenario.h"
+#include "SimulatedUnit.h"
+#include "Texts.h"
+#include "UnitLine.h"
+#include "ui_Form1.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cid;
+using cid::sim::Scenario;
+using cid::sim::SimulatedUnit;
+
+namespace {
+
+// Short waits, still well above the unit's reply delay.
+inline const RunTimings Fast{400, 400, 150};
+
+inline QStringList items(bool baudRate, QList<int> lines, bool applied = true)
+{
+    QStringList out;
+    for (int line : lines)
+        out << texts::reportItem(baudRate, line, applied);
+    return out;
+}
+
+inline const QList<int> AllLines{1, 2, 3, 4, 5, 6, 7, 8};
+
+// The main window, its port open on the simulated unit as the port dialog leaves it.
+struct Station {
+    QTemporaryDir dir;
+    SimulatedUnit unit;
+    Form1 form;
+    QStringList messages;
+    int exits = 0;
+
+    explicit Station(const QString &scenario, const RunTimings &timings = Fast)
+        : unit(*Scenario::parse(scenario))
+    {
+        unit.start(dir.filePath(QStringLiteral("unit")));
+        ConfigController &c = form.controller();
+        c.MSComm1().setPortPattern(unit.portPath());
+        c.setTimings(timings);
+        c.setExitHandler([this] { ++exits; });
+        form.setMessageSink([this](const QString &text, const QString &detail) {
+            messages << text;
+            Q_UNUSED(detail);
+        });
+        openUnitLine(c.MSComm1(), 1);
+        form.show();
+    }
+    Ui::Form1 &ui() { return form.ui(); }
+    ConfigState &state() { return form.controller().state(); }
+    bool portOpen() { return form.controller().MSComm1().PortOpen(); }
+    QStringList list()
+    {
+        QStringList out;
+        for (int i = 0; i < ui().List1->count(); ++i)
+            out << ui().List1->item(i)->text();
+        return out;
+    }
+    // The commands of the runs so far, one character per 200-byte burst.
+    QString commands()
+    {
+        QString out;
+        for (const auto &burst : unit.bursts()) {
+            if (burst.count != 200)
+                return QStringLiteral("burst of %1").arg(burst.count);
+            out += QLatin1Char(burst.command);
+        }
+        return out;
+    }
+    void start() { QTest::mouseClick(ui().Command1, Qt::LeftButton); }
+    void retry() { QTest::mouseClick(ui().Command4, Qt::LeftButton); }
+    bool onRetryPanel() { return ui().Frame1->isVisible() && ui().Frame1->pos() == QPoint(0, 0); }
+    bool onSuccessPanel() { return ui().Frame2->isVisible() && ui().Frame2->pos() == QPoint(0, 0); }
+};
+
+inline QStringList fixedEntriesAround(const QStringList &protocol, const QStringList &baud)
+{
+    return QStringList{texts::entryPleaseWait(), texts::entrySettingProtocol()} + protocol +
+           QStringList{texts::entrySettingBaudRate()} + baud + QStringList{texts::entryEnd()};
+}
+
+} // namespace

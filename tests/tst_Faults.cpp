@@ -1,0 +1,128 @@
+// What the serial line can throw at the program, end to end through the real windows and the
+// simulated unit on a pseudo-terminal: the unit gone while the port dialog opens the port, a
+// port another program holds, and a unit that floods the line with random bytes.
+#include "Form2.h"
+#include "Module1.h"
+#include "ProcessCpu.h"
+#include "Station.h"
+#include "ui_Form2.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyApplicationLook(); }
+    void unitGoneRightAfterTheDialogOpensThePort();
+    void portHeldByAnotherProgram();
+    void floodedLineKeepsTheWindowResponsive();
+};
+
+namespace {
+
+// The port dialog as the program starts it, over a simulated unit.
+struct Dialog {
+    QTemporaryDir dir;
+    SimulatedUnit unit;
+    std::unique_ptr<Form1> form1;
+    QPointer<Form2> form2;
+    QStringList messages;
+
+    explicit Dialog(const QString &scenario) : unit(*Scenario::parse(scenario))
+    {
+        unit.start(dir.filePath(QStringLiteral("unit")));
+        form2 = new Form2(SettingsFile(dir.path(), dir.path()), [this]() -> Form1 & {
+            if (!form1) {
+                form1 = std::make_unique<Form1>();
+                form1->controller().MSComm1().setPortPattern(unit.portPath());
+                form1->controller().setTimings(Fast);
+                form1->controller().setExitHandler([] {});
+                form1->setMessageSink([this](const QString &t, const QString &) { messages << t; });
+            }
+            return *form1;
+        });
+        form2->setMessageSink([this](const QString &t, const QString &d) { messages << t + d; });
+        form2->show();
+    }
+    ~Dialog() { delete form2; }
+};
+
+} // namespace
+
+void TestFaults::unitGoneRightAfterTheDialogOpensThePort()
+{
+    Dialog d(QStringLiteral("unplug-after-ms=0,replug-ms=300"));
+    d.form2->ui().Command1->click();
+    QVERIFY(d.messages.isEmpty()); // the port opened
+    QTRY_VERIFY(!d.form1->controller().MSComm1().PortOpen()); // and went away with the unit
+    const double cpu = processCpuSeconds();
+    QTest::qWait(200);
+    QVERIFY2(processCpuSeconds() - cpu < 0.1, "spinning on the lost port");
+
+    d.form1->ui().Command1->click(); // Start: nothing to write to
+    QCOMPARE(d.messages, QStringList{texts::portRetryFailure()});
+    QVERIFY(d.form1->ui().Frame1->isVisible());
+    QTRY_VERIFY(d.unit.isPluggedIn());
+    d.form1->ui().Command4->click(); // the operator retries once the unit is back
+    QVERIFY(d.form1->ui().Frame2->isVisible());
+}
+
+void TestFaults::portHeldByAnotherProgram()
+{
+    Dialog d{QString()};
+    SerialLink other; // a serial terminal holding the unit's port
+    other.setPortPattern(d.unit.portPath());
+    QVERIFY(other.setPortOpen(true));
+    Module1::PortNumber = 0;
+    d.form2->ui().TPort->setText(QStringLiteral("3"));
+    d.form2->ui().Command1->click();
+    QCOMPARE(d.messages.size(), 1);
+    QVERIFY(d.messages[0].startsWith(texts::portDialogFailure()));
+    QVERIFY2(d.messages[0].contains(QStringLiteral("holds the port")), qPrintable(d.messages[0]));
+    QVERIFY(d.form2 && d.form2->isVisible());
+    QVERIFY(!d.form1->isVisible());
+    QCOMPARE(int(Module1::PortNumber), 3);
+    QVERIFY(other.PortOpen()); // the other program keeps its port
+
+    other.setPortOpen(false); // closed there: OK works now
+    d.form2->ui().Command1->click();
+    QCOMPARE(d.messages.size(), 1);
+    QVERIFY(d.form1->isVisible());
+}
+
+// Random bytes without pause for the whole run. The window keeps handling its events (the
+// longest gap between two ticks of a 5 ms timer is printed), the receive buffer stays small,
+// and the run ends on a panel as usual.
+void TestFaults::floodedLineKeepsTheWindowResponsive()
+{
+    Station s(QStringLiteral("flood"), RunTimings{3000, 4000, 1000});
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    qsizetype largestBuffer = 0, received = 0;
+    QObject::connect(&s.form.controller().MSComm1(), &SerialLink::received,
+                     [&](const QByteArray &bytes) {
+                         received += bytes.size();
+                         largestBuffer = qMax(largestBuffer, s.form.controller().Text1().size());
+                     });
+    clock.start();
+    tick.start(5);
+    s.start();
+    tick.stop();
+    qInfo("flood: %lld bytes received, longest event-loop gap %lld ms, receive buffer at most %lld",
+          qlonglong(received),
+          longest, qlonglong(largestBuffer));
+    QVERIFY(s.onRetryPanel() || s.onSuccessPanel());
+    QVERIFY(!s.portOpen());
+    QVERIFY(s.list().contains(texts::entryEnd()));
+    QVERIFY2(largestBuffer < 64 * 1024, "the receive buffer grows without bound");
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_Faults.moc"
