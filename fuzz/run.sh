@@ -16,6 +16,7 @@ for target in fuzz_reply_parser fuzz_number_reader fuzz_settings_reader; do
     log="build/fuzz/$target.log"
     status=0
     "build/fuzz/fuzz/$target" -runs="$runs" -max_len=4096 -print_final_stats=1 \
+        -artifact_prefix="build/fuzz/$target-" \
         "build/fuzz/new-corpus/$target" "$corpus" >"$log" 2>&1 || status=$?
     grep -E '^(stat::number_of_executed_units|Done)' "$log" || true
     if [ "$status" -ne 0 ]; then

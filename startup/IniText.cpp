@@ -22,8 +22,8 @@ std::vector<Line> splitLines(const QByteArray &text)
         qsizetype newline = text.indexOf('\n', pos);
         const qsizetype next = newline < 0 ? text.size() : newline + 1;
         qsizetype end = newline < 0 ? text.size() : newline;
-        if (end > pos && text[end - 1] == '\r')
-            --end;
+        if (newline >= 0 && end > pos && text[end - 1] == '\r')
+            --end; // "\r\n"; a carriage return alone ends no line
         lines.push_back({pos, end, next});
         pos = next;
     }
