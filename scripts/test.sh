@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds everything and runs the whole test suite.
+# Sets up a Debian 12 machine, builds everything and runs the whole test suite: once as
+# built, then once more under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan,
+# where a soak of 500 runs also checks for leaks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/debian-packages.sh
@@ -8,3 +10,7 @@ cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure --timeout 600 -j2
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCID_SANITIZE=ON \
+    -DCID_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/asan
+ctest --test-dir build/asan --output-on-failure --timeout 600 -j2
