@@ -14,7 +14,9 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 sleep 1
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+runtime=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null; rm -rf "$runtime"' EXIT
+export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime
 settings=$(mktemp -d)
 cp "$build/app/cid-setup" "$build/app/cid-setup-gui.so" "$settings/" # its own Setting.ini
 read -r program_median program_best < <("$build/bench/bench_startup_time" 15 "$settings/cid-setup")
@@ -30,8 +32,8 @@ if command -v cutecom >/dev/null; then
 fi
 run=$("$build/bench/bench_run_cost" 3 2>/dev/null)
 bare_rss=$("$build/bench/bench_bare_window" --rss | awk '{print $2}')
-program_rss=$(awk '/peak memory/ {print $6}' <<<"$run")
-printf '%-44s %12s %12s %8s\n' "peak memory, 3 whole runs (kB)" "$program_rss" "$bare_rss" \
+program_rss=$(awk '/peak memory/ {print $7}' <<<"$run")
+printf '%-44s %12s %12s %8s\n' "peak memory, window + 3 runs (kB)" "$program_rss" "$bare_rss" \
     "$(ratio "$program_rss" "$bare_rss")"
 awk '/configuration run/ {printf "%-44s %12s %12s\n", "CPU of " $1 " " $2 " " $3 " (ms)", $5, "goal 15"}' <<<"$run"
 awk '/ ms +[0-9]+ / {printf "%-44s %12s %12s\n", "timed wait " $1 " ms: least/most late", $4 "/" $5, "goal 0/15ms"}' <<<"$run"
