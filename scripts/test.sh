@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/debian-packages.sh
 # shellcheck disable=SC2086
 cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure --timeout 600 -j2
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCID_SANITIZE=ON \
