@@ -21,10 +21,13 @@ settings=$(mktemp -d)
 cp "$build/app/cid-setup" "$build/app/cid-setup-gui.so" "$settings/" # its own Setting.ini
 read -r program_median program_best < <("$build/bench/bench_startup_time" 15 "$settings/cid-setup")
 read -r bare_median bare_best < <("$build/bench/bench_startup_time" 15 "$build/bench/bench_bare_window")
+read -r label_median _ < <("$build/bench/bench_startup_time" 15 "$build/bench/bench_bare_window" --label)
 rm -rf "$settings"
 printf '%-44s %12s %12s %8s\n' "figure" "cid-setup" "floor" "ratio"
 printf '%-44s %12s %12s %8s\n' "start-up to the port dialog, median (ms)" "$program_median" \
     "$bare_median" "$(ratio "$program_median" "$bare_median")"
+printf '%-44s %12s %12s %8s\n' "start-up against a window with one label" "$program_median" \
+    "$label_median" "$(ratio "$program_median" "$label_median")"
 if command -v cutecom >/dev/null; then
     read -r cutecom_median _ < <("$build/bench/bench_startup_time" 15 "$(command -v cutecom)")
     printf '%-44s %12s %12s %8s\n' "start-up against cutecom, median (ms)" "$program_median" \

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
@@ -58,9 +59,10 @@ void applyWindowLook(QWidget *window)
 
 QIcon applicationIcon()
 {
+    // Built from pixmaps: a file name would first make Qt look for icon engine plugins.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 72, 96, 128})
-        icon.addFile(QStringLiteral(":/cid/pictures/icon-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(QPixmap(QStringLiteral(":/cid/pictures/icon-%1.png").arg(size)));
     return icon;
 }
 
