@@ -4,7 +4,6 @@
 #include "SettingsFile.h"
 
 #ifdef Q_OS_UNIX
-#include "Scenario.h"
 #include "SimulatedUnit.h"
 #include <QTemporaryDir>
 #endif
@@ -28,11 +27,11 @@ extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const char *port
     QTemporaryDir simulationDir;
     std::unique_ptr<cid::sim::SimulatedUnit> unit;
     if (simulate) {
-        unit = std::make_unique<cid::sim::SimulatedUnit>(
-            *cid::sim::Scenario::parse(QString::fromUtf8(simulate)));
-        if (!unit->start(simulationDir.filePath(QStringLiteral("unit")))) {
+        QString error;
+        unit = cid::sim::startSimulation(QString::fromUtf8(simulate), simulationDir.path(), &error);
+        if (!unit) {
             std::fprintf(stderr, "cid-setup: cannot start the simulated unit: %s\n",
-                         qPrintable(unit->errorString()));
+                         qPrintable(error));
             return 1;
         }
         options.portPattern = unit->portPath();

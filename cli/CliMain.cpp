@@ -3,7 +3,7 @@
 #include "CliView.h"
 #include "ConfigController.h"
 #include "InputLines.h"
-#include "NumberReader.h"
+#include "PortText.h"
 #include "ProgramOptions.h"
 #include "SettingsFile.h"
 #include "Texts.h"
@@ -65,10 +65,10 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
     QTemporaryDir simulationDir;
     std::unique_ptr<sim::SimulatedUnit> unit;
     if (options.simulate) {
-        unit = std::make_unique<sim::SimulatedUnit>(*sim::Scenario::parse(*options.simulate));
-        if (!unit->start(simulationDir.filePath(QStringLiteral("unit")))) {
-            printError(QStringLiteral("cid-setup: cannot start the simulated unit"),
-                       unit->errorString());
+        QString error;
+        unit = sim::startSimulation(*options.simulate, simulationDir.path(), &error);
+        if (!unit) {
+            printError(QStringLiteral("cid-setup: cannot start the simulated unit"), error);
             return 1;
         }
         portPattern = unit->portPath();
@@ -97,10 +97,9 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
 
     // The port, as the dialog's OK opens it; the stored text is never changed from here.
     const QString text = options.portText.value_or(SettingsFile::forApplication().readPort());
-    const auto port = roundToByte(readNumber(text, PortTextForms).value);
+    const auto port = portNumberFromText(text);
     if (!port) {
-        printError(texts::portDialogFailure(),
-                   QStringLiteral("\"%1\" is not a port number from 0 to 255.").arg(text.left(40)));
+        printError(texts::portDialogFailure(), notAPortNumber(text));
         return 2;
     }
     if (!openUnitLine(link, *port)) {

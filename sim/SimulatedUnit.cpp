@@ -295,4 +295,18 @@ void SimulatedUnit::dropPendingOutput()
         ::tcflush(holdFd_, TCIFLUSH);
 }
 
+std::unique_ptr<SimulatedUnit> startSimulation(const QString &scenario, const QString &folder,
+                                               QString *error)
+{
+    const auto chosen = Scenario::parse(scenario, error);
+    if (!chosen)
+        return nullptr;
+    auto unit = std::make_unique<SimulatedUnit>(*chosen);
+    if (!unit->start(folder + QStringLiteral("/unit"))) {
+        *error = unit->errorString();
+        return nullptr;
+    }
+    return unit;
+}
+
 } // namespace cid::sim

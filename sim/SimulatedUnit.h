@@ -107,4 +107,9 @@ private:
     QRandomGenerator random_{20260101};
 };
 
+// A unit for the program to try itself against, its terminal linked as "unit" in the folder;
+// nothing, with the reason in error, when it cannot start.
+std::unique_ptr<SimulatedUnit> startSimulation(const QString &scenario, const QString &folder,
+                                               QString *error);
+
 } // namespace cid::sim

@@ -3,7 +3,7 @@
 #include "AttentionBox.h"
 #include "Form1.h"
 #include "Module1.h"
-#include "NumberReader.h"
+#include "PortText.h"
 #include "Texts.h"
 #include "UnitLine.h"
 #include "WindowLook.h"
@@ -13,17 +13,6 @@
 #include <QCoreApplication>
 
 namespace cid {
-
-namespace {
-
-QString quoted(const QString &text)
-{
-    constexpr qsizetype Shown = 40;
-    const QString shown = text.size() > Shown ? text.left(Shown) + QChar(0x2026) : text;
-    return QLatin1Char('"') + shown + QLatin1Char('"');
-}
-
-} // namespace
 
 Form2::Form2(SettingsFile settings, Form1Loader loadForm1, QWidget *parent)
     : QWidget(parent), ui_(std::make_unique<Ui::Form2>()), settings_(std::move(settings)),
@@ -82,9 +71,9 @@ void Form2::Command1Click()
     const QString text = ui_->TPort->text();
     settings_.writePort(text); // a file that cannot be written goes unnoticed
 
-    const auto number = roundToByte(readNumber(text, PortTextForms).value);
+    const auto number = portNumberFromText(text);
     if (!number) {
-        fail(QStringLiteral("%1 is not a port number from 0 to 255.").arg(quoted(text)));
+        fail(notAPortNumber(text));
         return;
     }
     Module1::PortNumber = *number;

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QTimer>
 
-
 class TestConfigRun : public QObject {
     Q_OBJECT
 private slots:

@@ -54,7 +54,7 @@ void TestFaults::unitGoneRightAfterTheDialogOpensThePort()
 {
     Dialog d(QStringLiteral("unplug-after-ms=0,replug-ms=300"));
     d.form2->ui().Command1->click();
-    QVERIFY(d.messages.isEmpty()); // the port opened
+    QVERIFY(d.messages.isEmpty());                            // the port opened
     QTRY_VERIFY(!d.form1->controller().MSComm1().PortOpen()); // and went away with the unit
     const double cpu = processCpuSeconds();
     QTest::qWait(200);
@@ -116,8 +116,7 @@ void TestFaults::floodedLineKeepsTheWindowResponsive()
     s.start();
     tick.stop();
     qInfo("flood: %lld bytes received, longest event-loop gap %lld ms, receive buffer at most %lld",
-          qlonglong(received),
-          longest, qlonglong(largestBuffer));
+          qlonglong(received), longest, qlonglong(largestBuffer));
     QVERIFY(s.onRetryPanel() || s.onSuccessPanel());
     QVERIFY(!s.portOpen());
     QVERIFY(s.list().contains(texts::entryEnd()));

@@ -109,8 +109,9 @@ void TestForm2::showsStoredPortText_data()
     QTest::newRow("letters come back") << QByteArray("[Setting]\nCallerIDPort=abc\n") << "abc";
     QTest::newRow("binary junk") << QByteArray("\x00\x01\xff[\n=\x00", 7) << "1";
     QTest::newRow("no section") << QByteArray("CallerIDPort=4\n") << "1";
-    QTest::newRow("1 MB lines") << QByteArray(1 << 20, 'x') + "\n[Setting]\nCallerIDPort=" +
-                                      QByteArray(1 << 20, '6') + "\n"
+    QTest::newRow("1 MB lines") << QByteArray(1 << 20, 'x') +
+                                       "\n[Setting]\nCallerIDPort=" + QByteArray(1 << 20, '6') +
+                                       "\n"
                                 << QString(254, QLatin1Char('6'));
     QTest::newRow("directory in its place") << QByteArray("<dir>") << "1";
 }

@@ -125,7 +125,8 @@ void TestSettingsFile::writeKeepsEverythingElse_data()
         << QByteArray("[More]\r\nA=b")
         << QByteArray("[More]\r\nA=b\r\n[Setting]\r\nCallerIDPort=7\r\n");
     QTest::newRow("a carriage return alone ends no line")
-        << QByteArray("eCallerIDPort=7\r") << QByteArray("eCallerIDPort=7\r\n[Setting]\nCallerIDPort=7\n");
+        << QByteArray("eCallerIDPort=7\r")
+        << QByteArray("eCallerIDPort=7\r\n[Setting]\nCallerIDPort=7\n");
     QTest::newRow("other bytes kept") << QByteArray("\xff\xfe junk\n[Setting]\ncallerIDport = 3 \n")
                                       << QByteArray("\xff\xfe junk\n[Setting]\nCallerIDPort=7\n");
 }

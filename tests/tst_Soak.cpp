@@ -47,7 +47,9 @@ void TestSoak::fiveHundredRuns()
             QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
             FakeForm1View view;
             ConfigController controller(view);
-            view.onProtSelected = [&controller] { controller.CProtClick(); };
+            view.onProtSelected = [&controller] {
+                controller.CProtClick();
+            };
             controller.setExitHandler([] {});
             controller.setTimings({50, 50, 5});
             controller.MSComm1().setPortPattern(unit.portPath());
