@@ -76,11 +76,6 @@ int main(int argc, char *argv[])
         std::printf("%-28s %10d %9.2fms %9.2fms\n", qPrintable(QStringLiteral("%1 ms").arg(ms)),
                     count, least, most);
     }
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            std::printf("\npeak memory through the runs: %s\n", line.simplified().constData());
     unit.terminate();
     unit.waitForFinished();
     return 0;

@@ -1,6 +1,9 @@
-// How long a program takes from being started to showing its first window on the X server
-// named by DISPLAY: the median and the fastest of RUNS starts, in milliseconds.
-// Usage: bench_startup_time RUNS PROGRAM [ARGUMENTS...]
+// How long programs take from being started to showing their first window on the X server
+// named by DISPLAY. The programs are started in turn, round after round, so a machine that
+// slows down or speeds up during the measurement weighs on all of them alike. Prints one line
+// per program: the median and the fastest of RUNS starts, in milliseconds.
+// Usage: bench_startup_time RUNS COMMAND [COMMAND...]
+//   where each COMMAND is one argument: a program and its arguments separated by blanks.
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -8,35 +11,64 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
+#include <sstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-double startOnce(Display *display, char **program)
+double startOnce(Display *display, const std::vector<std::string> &command)
 {
+    std::vector<char *> argv;
+    for (const std::string &word : command)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True); // forget anything that happened before
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        execv(program[0], program);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
-    double ms = -1;
     for (;;) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == MapNotify && !event.xmap.override_redirect) {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
-            break;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && !event.xmap.override_redirect) {
+                const double ms = std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count();
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+                return ms;
+            }
         }
+        if (waitpid(child, nullptr, WNOHANG) == child) {
+            std::fprintf(stderr, "bench_startup_time: %s ended without showing a window\n",
+                         argv[0]);
+            std::exit(1);
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) {
+            std::fprintf(stderr, "bench_startup_time: %s showed no window in 30 s\n", argv[0]);
+            kill(child, SIGKILL);
+            std::exit(1);
+        }
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, 5);
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return ms;
+}
+
+std::vector<std::string> words(const char *text)
+{
+    std::istringstream stream(text);
+    std::vector<std::string> result;
+    for (std::string word; stream >> word;)
+        result.push_back(word);
+    return result;
 }
 
 } // namespace
@@ -44,7 +76,7 @@ double startOnce(Display *display, char **program)
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_startup_time RUNS PROGRAM [ARGUMENTS...]\n");
+        std::fprintf(stderr, "usage: bench_startup_time RUNS COMMAND [COMMAND...]\n");
         return 64;
     }
     Display *display = XOpenDisplay(nullptr);
@@ -53,12 +85,19 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
-    std::vector<double> times;
-    startOnce(display, argv + 2); // warm the file cache
-    for (int i = 0; i < runs; ++i)
-        times.push_back(startOnce(display, argv + 2));
-    std::sort(times.begin(), times.end());
-    std::printf("%.1f %.1f\n", times[times.size() / 2], times.front());
+    std::vector<std::vector<std::string>> commands;
+    for (int i = 2; i < argc; ++i)
+        commands.push_back(words(argv[i]));
+    std::vector<std::vector<double>> times(commands.size());
+    for (const auto &command : commands)
+        startOnce(display, command); // warm the file cache
+    for (int round = 0; round < runs; ++round)
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            times[i].push_back(startOnce(display, commands[i]));
+    for (std::vector<double> &list : times) {
+        std::sort(list.begin(), list.end());
+        std::printf("%.1f %.1f\n", list[list.size() / 2], list.front());
+    }
     XCloseDisplay(display);
     return 0;
 }

@@ -62,11 +62,12 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
     QString portPattern = options.portPattern;
 
 #ifdef Q_OS_UNIX
-    QTemporaryDir simulationDir;
+    std::unique_ptr<QTemporaryDir> simulationDir; // only when simulating
     std::unique_ptr<sim::SimulatedUnit> unit;
     if (options.simulate) {
         QString error;
-        unit = sim::startSimulation(*options.simulate, simulationDir.path(), &error);
+        simulationDir = std::make_unique<QTemporaryDir>();
+        unit = sim::startSimulation(*options.simulate, simulationDir->path(), &error);
         if (!unit) {
             printError(QStringLiteral("cid-setup: cannot start the simulated unit"), error);
             return 1;

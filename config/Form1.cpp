@@ -13,9 +13,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
 {
     ui_->setupUi(this);
     applyWindowLook(this);
-    ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/cid/pictures/reset-required.png")));
-    ui_->Image2->setPixmap(QPixmap(QStringLiteral(":/cid/pictures/reset-done.png")));
-    ui_->Image3->setPixmap(QPixmap(QStringLiteral(":/cid/pictures/success.png")));
+    ui_->Image1->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/reset-required.png")));
+    ui_->Image2->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/reset-done.png")));
+    ui_->Image3->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/success.png")));
     controller_ = std::make_unique<ConfigController>(*this);
 
     connect(ui_->CProt, &QComboBox::currentIndexChanged, this,

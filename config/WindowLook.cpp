@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -57,12 +58,19 @@ void applyWindowLook(QWidget *window)
     }
 }
 
+QPixmap loadPicture(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QIcon applicationIcon()
 {
     // Built from pixmaps: a file name would first make Qt look for icon engine plugins.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 72, 96, 128})
-        icon.addPixmap(QPixmap(QStringLiteral(":/cid/pictures/icon-%1.png").arg(size)));
+        icon.addPixmap(loadPicture(QStringLiteral(":/cid/pictures/icon-%1.png").arg(size)));
     return icon;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 class QIcon;
+class QPixmap;
+class QString;
 class QWidget;
 
 namespace cid {
@@ -13,6 +15,10 @@ void applyWindowLook(QWidget *window);
 
 // Sizes a label marked "cidAutoSize" to its current text, keeping its right edge.
 void fitLabelToText(QWidget *label);
+
+// One of the program's own PNG pictures. Read as PNG straight away: letting Qt guess the
+// format first loads every image-format plugin installed to ask it.
+QPixmap loadPicture(const QString &path);
 
 // The program's icon in all its sizes.
 QIcon applicationIcon();

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include <commctrl.h>
@@ -14,15 +16,28 @@
 
 namespace cid {
 
+QString persianFontFamily()
+{
+    // One family, not the whole list: given several, Qt loads every one of them and asks
+    // fontconfig for fallbacks of each before the first text is shown. A character the family
+    // lacks (the Latin "usb" in a Persian sentence) still comes from a fallback font.
+    for (const QString &family : {QStringLiteral("Tahoma"), QStringLiteral("Noto Sans Arabic"),
+                                  QStringLiteral("DejaVu Sans")}) {
+        if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Arabic))
+            return family;
+    }
+    return {};
+}
+
 void applyApplicationLook()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans Arabic"),
-                      QStringLiteral("DejaVu Sans")});
+    const QString family = persianFontFamily();
+    if (!family.isEmpty())
+        font.setFamily(family);
     font.setPixelSize(11);
     QApplication::setFont(font);
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    QApplication::setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.cidsetup.CidSetup"));
 }
 
@@ -61,6 +76,9 @@ void ModMain::Main(const StartupOptions &options)
     applyApplicationLook();
     form2_ = new Form2(settings_, [this]() -> Form1 & { return loadForm1(); });
     form2_->show();
+    // The icon (eight PNG pictures to decode and hand to the window system) follows once the
+    // event loop has put the dialog on the screen: the operator sees the dialog that much sooner.
+    QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(applicationIcon()); });
 }
 
 } // namespace cid

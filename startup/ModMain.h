@@ -29,7 +29,8 @@ public:
     explicit ModMain(SettingsFile settings);
     ~ModMain();
 
-    // Sets the application font and direction, then loads and shows the port dialog.
+    // Sets the application font and direction, then loads and shows the port dialog; the
+    // program's icon is set as soon as the event loop runs.
     void Main(const StartupOptions &options);
 
     Form1 *form1() const { return form1_.get(); }
@@ -48,8 +49,12 @@ private:
 #endif
 };
 
-// Tahoma first, then Persian-capable families that Linux distributions ship; 8.25 pt at 96 dots
-// per inch. Call before any window or style sheet exists.
+// The first installed of Tahoma and the Persian-capable families Linux distributions ship
+// (Noto Sans Arabic, DejaVu Sans) that can write Arabic script; empty when none is installed.
+QString persianFontFamily();
+
+// The application font (persianFontFamily(), 8.25 pt at 96 dots per inch) and right-to-left
+// reading. Call before any window or style sheet exists.
 void applyApplicationLook();
 
 } // namespace cid

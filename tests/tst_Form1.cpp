@@ -29,8 +29,11 @@ private slots:
     void controlsStandWhereTheLayoutPutsThem_data();
     void controlsStandWhereTheLayoutPutsThem();
     void labelsKeepTheirRightEdge();
+    void panelPicturesAreShown_data();
+    void panelPicturesAreShown();
     void focusOrder();
     void coloursAsLaidOut();
+    void persianTextsAreInTheWindowFont();
 
 private:
     std::unique_ptr<Form1> form_;
@@ -221,6 +224,25 @@ void TestForm1::controlsStandWhereTheLayoutPutsThem()
     QCOMPARE(widget->geometry(), pixels);
 }
 
+void TestForm1::panelPicturesAreShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("reset required") << "Image1";
+    QTest::newRow("reset done") << "Image2";
+    QTest::newRow("success") << "Image3";
+}
+
+void TestForm1::panelPicturesAreShown()
+{
+    QFETCH(QString, name);
+    auto *image = form_->findChild<QLabel *>(name);
+    QVERIFY(image);
+    const QPixmap picture = image->pixmap();
+    QCOMPARE(picture.size(), QSize(48, 48));
+    // Drawn, not blank: the middle of every picture is opaque.
+    QCOMPARE(qAlpha(picture.toImage().pixel(24, 24)), 255);
+}
+
 // Labels are sized to their text; the right end of each, where right-to-left text starts,
 // stays where the layout put it.
 void TestForm1::labelsKeepTheirRightEdge()
@@ -266,6 +288,32 @@ void TestForm1::coloursAsLaidOut()
     QCOMPARE(image.pixelColor(200, 300), QColor(0, 128, 0));     // the list's green
     QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));         // the window's white
     QCOMPARE(image.pixelColor(200, 101), QColor(192, 192, 192)); // Line1
+}
+
+// The application font is one family that can write every Persian letter the window shows,
+// so no text falls back to another font (or to empty boxes) letter by letter.
+void TestForm1::persianTextsAreInTheWindowFont()
+{
+    QVERIFY(!persianFontFamily().isEmpty());
+    QCOMPARE(QApplication::font().families(), QStringList{persianFontFamily()});
+    int letters = 0;
+    const auto widgets = form_->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            text = button->text();
+        const QFontMetrics metrics(widget->font());
+        for (const QChar ch : std::as_const(text)) {
+            if (ch.script() != QChar::Script_Arabic)
+                continue;
+            ++letters;
+            QVERIFY2(metrics.inFont(ch), qPrintable(widget->objectName() + QLatin1Char(' ') +
+                                                    QString::number(ch.unicode(), 16)));
+        }
+    }
+    QVERIFY(letters > 100);
 }
 
 QTEST_MAIN(TestForm1)

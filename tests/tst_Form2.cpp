@@ -46,6 +46,7 @@ private slots:
     void failureUsesAttentionBox();
     void layoutAndFocus();
     void trafficLogFollowsTheWindow();
+    void programIconFollowsTheDialog();
 
 private:
     Form2 &openDialog();
@@ -343,6 +344,20 @@ void TestForm2::trafficLogFollowsTheWindow()
                                   .arg(dir_->filePath(QStringLiteral("port3")))));
     QVERIFY(lines[1].endsWith(QStringLiteral(" rx 5 4c 31 61 62 63 |L1abc|")));
     QVERIFY(lines[2].endsWith(QStringLiteral(" close")));
+}
+
+// The program's icon is set once the dialog is on its way to the screen, in all its sizes.
+void TestForm2::programIconFollowsTheDialog()
+{
+    QApplication::setWindowIcon(QIcon());
+    ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))));
+    program.Main({});
+    QVERIFY(program.form2()->isVisible());
+    QTRY_VERIFY(!QApplication::windowIcon().isNull());
+    const QList<QSize> expected{{16, 16}, {24, 24}, {32, 32}, {48, 48},
+                                {64, 64}, {72, 72}, {96, 96}, {128, 128}};
+    QCOMPARE(QApplication::windowIcon().availableSizes(), expected);
+    QCOMPARE(program.form2()->windowIcon().availableSizes(), expected);
 }
 
 QTEST_MAIN(TestForm2)

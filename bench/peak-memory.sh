@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Peak resident memory (VmHWM, kB) of the program itself through a whole simulated run, driven
+# as an operator would on the X server named by DISPLAY: OK on the port dialog, Start on the
+# main window, then the run with its real waits until the success panel. Prints one line:
+#   PROGRAM_KB BARE_KB LABEL_KB
+# (the bare Qt window, and the bare window with one Persian label, each once shown).
+# Usage: bench/peak-memory.sh BUILD_DIR   (needs DISPLAY and xdotool; called by figures.sh)
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=
+
+# VmHWM of a process, in kB.
+peak() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+
+# Client-area centre of a push button in a .ui file, for clicking it.
+centre() {
+    awk -v name="$2" '
+        $0 ~ "name=\"" name "\"" {found = 1}
+        found && /<x>/ {gsub(/[^0-9]/, ""); x = $0}
+        found && /<y>/ {gsub(/[^0-9]/, ""); y = $0}
+        found && /<width>/ {gsub(/[^0-9]/, ""); w = $0}
+        found && /<height>/ {gsub(/[^0-9]/, ""); print int(x + w / 2), int(y + $0 / 2); exit}
+    ' "$(dirname "$0")/../resources/$1.ui"
+}
+
+# The program in a folder of its own, so it reads and writes its own Setting.ini.
+cp "$build/app/cid-setup" "$build/app/cid-setup-gui.so" "$work/"
+"$work/cid-setup" --simulate --log "$work/traffic.log" 2>/dev/null &
+pid=$!
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name . | head -1)
+sleep 0.5 # let the dialog take its first activation (it loads the main window then)
+read -r x y < <(centre Form2 Command1)
+xdotool mousemove --window "$dialog" "$x" "$y" click 1
+for _ in $(seq 100); do # the main window replaces the dialog
+    main=$(xdotool search --onlyvisible --pid "$pid" --name . 2>/dev/null | grep -vx "$dialog" |
+        head -1 || true)
+    [ -n "$main" ] && break
+    sleep 0.1
+done
+[ -n "$main" ] || { echo "peak-memory.sh: the main window did not appear" >&2; exit 1; }
+sleep 0.3
+read -r x y < <(centre Form1 Command1)
+xdotool mousemove --window "$main" "$x" "$y" click 1
+for _ in $(seq 150); do # the run: 3 s and 4 s waits, then the port is closed
+    grep -q ' close$' "$work/traffic.log" 2>/dev/null && break
+    sleep 0.1
+done
+sent=$(grep -c ' tx ' "$work/traffic.log" || true)
+[ "$sent" -ge 200 ] || { echo "peak-memory.sh: the run did not happen ($sent writes)" >&2; exit 1; }
+sleep 0.5 # the success panel is drawn
+program=$(peak "$pid")
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+
+window() {
+    "$build/bench/bench_bare_window" "$@" &
+    pid=$!
+    timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name . >/dev/null
+    sleep 0.5
+    peak "$pid"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=
+}
+echo "$program $(window) $(window --label)"
