@@ -25,9 +25,11 @@ std::optional<QByteArray> readFile(const QString &path)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    if (file.size() > SettingsFile::MaxFileSize)
+    const qint64 size = file.size();
+    if (size > SettingsFile::MaxFileSize)
         return std::nullopt;
-    return file.read(SettingsFile::MaxFileSize);
+    // As many bytes as the file holds: read() with the limit would reserve all 16 MiB first.
+    return file.read(size);
 }
 
 bool writeFile(const QString &path, const QString &text)
