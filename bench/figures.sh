@@ -8,7 +8,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../scripts/debian-packages.sh"
 # shellcheck disable=SC2086
-cid_install_packages $CID_BUILD_PACKAGES libbenchmark-dev libx11-dev xvfb xdotool
+cid_install_packages $CID_BUILD_PACKAGES libbenchmark-dev libx11-dev xvfb xdotool dbus-daemon
 . "$(dirname "$0")/build-release.sh" cid-setup cid-setup-gui cid-unit-sim bench_bare_window \
     bench_startup_time bench_run_cost bench_reply_parser
 display=:$((90 + RANDOM % 9))
@@ -26,26 +26,33 @@ commands=("$settings/cid-setup" "$build/bench/bench_bare_window"
     "$build/bench/bench_bare_window --label")
 if command -v cutecom >/dev/null; then commands+=("$(command -v cutecom)"); fi
 # All started in turn, round after round, so the machine's ups and downs weigh on each alike.
-mapfile -t startup < <("$build/bench/bench_startup_time" 41 "${commands[@]}")
+# As on a desktop, with a session bus (a private one); then on a bare X server without one,
+# where Qt first tries to start a bus (it forks dbus-launch) and waits for that to fail.
+mapfile -t startup < <(dbus-run-session -- "$build/bench/bench_startup_time" 41 \
+    "${commands[@]}" 2> >(grep -v 'fd limit' >&2))
+mapfile -t nobus < <(env -u DBUS_SESSION_BUS_ADDRESS "$build/bench/bench_startup_time" 41 \
+    "${commands[@]}")
 rm -rf "$settings"
-read -r program_median _ <<<"${startup[0]}"
-read -r bare_median _ <<<"${startup[1]}"
-read -r label_median _ <<<"${startup[2]}"
 row() { printf '%-46s %12s %12s %8s\n' "$@"; }
+median() { read -r value _ <<<"$1" && echo "$value"; }
+startupRow() { # what, cid-setup's line, the floor's line
+    local program floor
+    program=$(median "$2")
+    floor=$(median "$3")
+    row "$1" "$program" "$floor" "$(ratio "$program" "$floor")"
+}
 row "figure" "cid-setup" "floor" "ratio"
-row "start-up to the port dialog, median (ms)" "$program_median" "$bare_median" \
-    "$(ratio "$program_median" "$bare_median")"
-row "start-up against a window with one label" "$program_median" "$label_median" \
-    "$(ratio "$program_median" "$label_median")"
+startupRow "start-up to the port dialog, median (ms)" "${startup[0]}" "${startup[1]}"
+startupRow "  against a window with one label" "${startup[0]}" "${startup[2]}"
 if [ "${#startup[@]}" -gt 3 ]; then
-    read -r cutecom_median _ <<<"${startup[3]}"
-    row "start-up against cutecom, median (ms)" "$program_median" "$cutecom_median" \
-        "$(ratio "$program_median" "$cutecom_median")"
+    startupRow "  against cutecom" "${startup[0]}" "${startup[3]}"
 fi
+startupRow "start-up without a session bus (ms)" "${nobus[0]}" "${nobus[1]}"
+startupRow "  against a window with one label" "${nobus[0]}" "${nobus[2]}"
 read -r program_rss bare_rss label_rss < <("$(dirname "$0")/peak-memory.sh" "$build")
 row "peak memory through a whole run (kB)" "$program_rss" "$bare_rss" \
     "$(ratio "$program_rss" "$bare_rss")"
-row "peak memory against a window with one label" "$program_rss" "$label_rss" \
+row "  against a window with one label" "$program_rss" "$label_rss" \
     "$(ratio "$program_rss" "$label_rss")"
 run=$("$build/bench/bench_run_cost" 3 2>/dev/null)
 awk '/configuration run/ {printf "%-46s %12s %12s\n", "CPU of " $1 " " $2 " " $3 " (ms)", $5, "goal 15"}' <<<"$run"
