@@ -14,13 +14,12 @@ cid_install_packages $CID_BUILD_PACKAGES libbenchmark-dev libx11-dev xvfb xdotoo
 display=:$((90 + RANDOM % 9))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
+runtime=$(mktemp -d)
+settings=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null; rm -rf "$runtime" "$settings"' EXIT
 sleep 1
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-runtime=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$runtime"' EXIT
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime
-settings=$(mktemp -d)
 cp "$build/app/cid-setup" "$build/app/cid-setup-gui.so" "$settings/" # its own Setting.ini
 commands=("$settings/cid-setup" "$build/bench/bench_bare_window"
     "$build/bench/bench_bare_window --label")
@@ -32,7 +31,6 @@ mapfile -t startup < <(dbus-run-session -- "$build/bench/bench_startup_time" 41 
     "${commands[@]}" 2> >(grep -v 'fd limit' >&2))
 mapfile -t nobus < <(env -u DBUS_SESSION_BUS_ADDRESS "$build/bench/bench_startup_time" 41 \
     "${commands[@]}")
-rm -rf "$settings"
 row() { printf '%-46s %12s %12s %8s\n' "$@"; }
 median() { read -r value _ <<<"$1" && echo "$value"; }
 startupRow() { # what, cid-setup's line, the floor's line

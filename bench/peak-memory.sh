@@ -55,14 +55,16 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
 
+# Run in a command substitution, where the EXIT trap does not reach: ends its window itself.
 window() {
     "$build/bench/bench_bare_window" "$@" &
-    pid=$!
-    timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name . >/dev/null
-    sleep 0.5
-    peak "$pid"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    pid=
+    local shown=0
+    timeout 20 xdotool search --sync --onlyvisible --pid "$!" --name . >/dev/null && shown=1
+    [ "$shown" = 1 ] && sleep 0.5 && peak "$!"
+    kill "$!"
+    wait "$!" 2>/dev/null || true
+    [ "$shown" = 1 ] || { echo "peak-memory.sh: the bare window did not show" >&2; return 1; }
 }
-echo "$program $(window) $(window --label)"
+bare=$(window)
+label=$(window --label)
+echo "$program $bare $label"
