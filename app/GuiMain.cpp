@@ -1,10 +1,10 @@
-#include "GuiMain.h"
+#include "app/GuiMain.h"
 
-#include "ModMain.h"
-#include "SettingsFile.h"
+#include "startup/ModMain.h"
+#include "settings/SettingsFile.h"
 
 #ifdef Q_OS_UNIX
-#include "SimulatedUnit.h"
+#include "sim/SimulatedUnit.h"
 #include <QTemporaryDir>
 #endif
 

@@ -1,6 +1,6 @@
-#include "CliMain.h"
-#include "GuiMain.h"
-#include "ProgramOptions.h"
+#include "cli/CliMain.h"
+#include "app/GuiMain.h"
+#include "options/ProgramOptions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // What one whole configuration run costs the program, with the real waits (3 s and 4 s),
 // against the simulated unit in a process of its own; and how precisely the timed wait ends.
 // Prints figures; run with QT_QPA_PLATFORM=offscreen (or on a display).
-#include "Form1.h"
-#include "ModMain.h"
-#include "UnitLine.h"
+#include "config/window/Form1.h"
+#include "startup/ModMain.h"
+#include "serial/UnitLine.h"
 #include "ui_Form1.h"
 
 #include <QApplication>

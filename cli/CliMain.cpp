@@ -1,14 +1,14 @@
-#include "CliMain.h"
+#include "cli/CliMain.h"
 
-#include "CliView.h"
-#include "ConfigController.h"
-#include "InputLines.h"
-#include "PortText.h"
-#include "ProgramOptions.h"
-#include "SettingsFile.h"
-#include "Texts.h"
-#include "TrafficLog.h"
-#include "UnitLine.h"
+#include "cli/CliView.h"
+#include "config/core/ConfigController.h"
+#include "cli/InputLines.h"
+#include "config/core/PortText.h"
+#include "options/ProgramOptions.h"
+#include "settings/SettingsFile.h"
+#include "config/core/Texts.h"
+#include "serial/TrafficLog.h"
+#include "serial/UnitLine.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -17,7 +17,7 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include "SimulatedUnit.h"
+#include "sim/SimulatedUnit.h"
 #include <unistd.h>
 #endif
 

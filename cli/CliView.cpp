@@ -1,8 +1,8 @@
-#include "CliView.h"
+#include "cli/CliView.h"
 
-#include "ConfigController.h"
-#include "PanelTexts.h"
-#include "Texts.h"
+#include "config/core/ConfigController.h"
+#include "cli/PanelTexts.h"
+#include "config/core/Texts.h"
 
 namespace cid {
 

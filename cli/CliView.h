@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Form1View.h"
+#include "config/core/Form1View.h"
 
 #include <QStringList>
 

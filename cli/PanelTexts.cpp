@@ -1,4 +1,4 @@
-#include "PanelTexts.h"
+#include "cli/PanelTexts.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

@@ -1,7 +1,7 @@
 // Arbitrary Setting.ini contents for the INI reader and writer. What must always hold: reading
 // ends; writing a value and reading it back gives that value (line breaks as blanks); every
 // line of the file but the key's is kept; a second write changes nothing more.
-#include "IniText.h"
+#include "settings/IniText.h"
 
 #include <QByteArray>
 #include <QList>

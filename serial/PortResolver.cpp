@@ -1,4 +1,4 @@
-#include "PortResolver.h"
+#include "serial/PortResolver.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "SerialError.h"
+#include "serial/SerialError.h"
 
 #include <QStringList>
 

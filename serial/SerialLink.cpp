@@ -1,6 +1,6 @@
-#include "SerialLink.h"
+#include "serial/SerialLink.h"
 
-#include "PortResolver.h"
+#include "serial/PortResolver.h"
 
 #include <QFileInfo>
 #include <QStringList>

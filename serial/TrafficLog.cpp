@@ -1,6 +1,7 @@
-#include "TrafficLog.h"
+#include "serial/TrafficLog.h"
 
-#include "SerialLink.h"
+#include "common/ByteText.h"
+#include "serial/SerialLink.h"
 
 #include <QDateTime>
 
@@ -40,16 +41,10 @@ void TrafficLog::note(const QString &text)
 
 void TrafficLog::bytes(const char *direction, const QByteArray &data)
 {
-    QString printable;
-    printable.reserve(data.size());
-    for (const char c : data) {
-        const auto u = static_cast<unsigned char>(c);
-        printable += (u >= 0x20 && u < 0x7F) ? QChar(QLatin1Char(c)) : QChar(u'.');
-    }
     note(QStringLiteral("%1 %2 %3 |%4|")
              .arg(QLatin1String(direction))
              .arg(data.size())
-             .arg(QString::fromLatin1(data.toHex(' ')), printable));
+             .arg(hexText(data), printableText(data)));
 }
 
 void TrafficLog::error(const char *what, const SerialError &e)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PseudoTerminal.h"
-#include "Scenario.h"
+#include "sim/PseudoTerminal.h"
+#include "sim/Scenario.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "Form2.h"
+#include "startup/Form2.h"
 
-#include "AttentionBox.h"
-#include "Form1.h"
-#include "Module1.h"
-#include "PortText.h"
-#include "Texts.h"
-#include "UnitLine.h"
-#include "WindowLook.h"
+#include "widgets/AttentionBox.h"
+#include "config/window/Form1.h"
+#include "startup/Module1.h"
+#include "config/core/PortText.h"
+#include "config/core/Texts.h"
+#include "serial/UnitLine.h"
+#include "widgets/WindowLook.h"
 #include "ui_Form2.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
-#include "ModMain.h"
+#include "startup/ModMain.h"
 
-#include "Form1.h"
-#include "Form2.h"
-#include "TrafficLog.h"
-#include "WindowLook.h"
+#include "config/window/Form1.h"
+#include "startup/Form2.h"
+#include "serial/TrafficLog.h"
+#include "widgets/WindowLook.h"
 
 #include <QApplication>
 #include <QFont>

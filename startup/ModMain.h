@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Form1.h"
-#include "Form2.h"
-#include "SettingsFile.h"
-#include "TrafficLog.h"
+#include "config/window/Form1.h"
+#include "startup/Form2.h"
+#include "settings/SettingsFile.h"
+#include "serial/TrafficLog.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "CheckedTypes.h"
-#include "ConfigState.h"
+#include "config/core/CheckedTypes.h"
+#include "config/core/ConfigState.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "CommandCodes.h"
-#include "ConfigController.h"
-#include "FakeForm1View.h"
-#include "LinkError.h"
-#include "UnitPort.h"
+#include "config/core/CommandCodes.h"
+#include "config/core/ConfigController.h"
+#include "tests/FakeForm1View.h"
+#include "config/core/LinkError.h"
+#include "tests/UnitPort.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 // Whole configuration runs through the real main window, against the simulated unit on a
 // pseudo-terminal: Start and the retry button pressed as an operator presses them.
-#include "ProcessCpu.h"
-#include "Station.h"
+#include "tests/ProcessCpu.h"
+#include "tests/Station.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

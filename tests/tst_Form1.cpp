@@ -1,6 +1,6 @@
-#include "Form1.h"
-#include "ModMain.h"
-#include "PseudoTerminal.h"
+#include "config/window/Form1.h"
+#include "startup/ModMain.h"
+#include "sim/PseudoTerminal.h"
 #include "ui_Form1.h"
 
 #include <QListWidget>

@@ -1,10 +1,10 @@
-#include "Form1.h"
-#include "Form2.h"
-#include "ModMain.h"
-#include "Module1.h"
-#include "PseudoTerminal.h"
-#include "Texts.h"
-#include "UnitPort.h"
+#include "config/window/Form1.h"
+#include "startup/Form2.h"
+#include "startup/ModMain.h"
+#include "startup/Module1.h"
+#include "sim/PseudoTerminal.h"
+#include "config/core/Texts.h"
+#include "tests/UnitPort.h"
 #include "ui_Form2.h"
 
 #include <QDir>

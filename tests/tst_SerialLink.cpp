@@ -1,8 +1,8 @@
-#include "PortResolver.h"
-#include "ProcessCpu.h"
-#include "PseudoTerminal.h"
-#include "SerialLink.h"
-#include "UnitPort.h"
+#include "serial/PortResolver.h"
+#include "tests/ProcessCpu.h"
+#include "sim/PseudoTerminal.h"
+#include "serial/SerialLink.h"
+#include "tests/UnitPort.h"
 
 #include <QFile>
 #include <QProcess>

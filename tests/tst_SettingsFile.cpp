@@ -1,5 +1,5 @@
-#include "IniText.h"
-#include "SettingsFile.h"
+#include "settings/IniText.h"
+#include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "ConfigState.h"
-#include "ProcessCpu.h"
-#include "ReplyParser.h"
-#include "Scenario.h"
-#include "SerialLink.h"
-#include "SimulatedUnit.h"
+#include "config/core/ConfigState.h"
+#include "tests/ProcessCpu.h"
+#include "config/core/ReplyParser.h"
+#include "sim/Scenario.h"
+#include "serial/SerialLink.h"
+#include "sim/SimulatedUnit.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

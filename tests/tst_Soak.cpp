@@ -2,11 +2,11 @@
 // behaviour, with short waits. Run under AddressSanitizer, LeakSanitizer reports any leak at
 // exit; here the open file descriptors must come back to where they were after each unit and
 // its window state are gone, and no counter may leave its range.
-#include "ConfigController.h"
-#include "FakeForm1View.h"
-#include "Scenario.h"
-#include "SimulatedUnit.h"
-#include "UnitLine.h"
+#include "config/core/ConfigController.h"
+#include "tests/FakeForm1View.h"
+#include "sim/Scenario.h"
+#include "sim/SimulatedUnit.h"
+#include "serial/UnitLine.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // Renders the program's windows offscreen to PNG files, for looking at them and for the
 // README's picture tour: cid-render-windows OUTPUT_DIR
 // The panels come from real runs against the simulated unit, with short waits.
-#include "Form1.h"
-#include "Form2.h"
-#include "ModMain.h"
-#include "Scenario.h"
-#include "SimulatedUnit.h"
-#include "UnitLine.h"
+#include "config/window/Form1.h"
+#include "startup/Form2.h"
+#include "startup/ModMain.h"
+#include "sim/Scenario.h"
+#include "sim/SimulatedUnit.h"
+#include "serial/UnitLine.h"
 #include "ui_Form1.h"
 
 #include <QApplication>

@@ -1,7 +1,8 @@
 // cid-unit-sim: a simulated caller-ID unit on a pseudo-terminal, for trying cid-setup (or any
 // serial terminal) without hardware. Logs what crosses the line until interrupted.
-#include "Scenario.h"
-#include "SimulatedUnit.h"
+#include "common/ByteText.h"
+#include "sim/Scenario.h"
+#include "sim/SimulatedUnit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,15 +33,11 @@ void log(const QString &line)
 QString describe(const QByteArray &bytes)
 {
     constexpr qsizetype Shown = 48;
-    QString printable;
-    for (const char c : bytes.left(Shown)) {
-        const auto u = static_cast<unsigned char>(c);
-        printable += (u >= 0x20 && u < 0x7F) ? QChar(QLatin1Char(c)) : QChar(u'.');
-    }
+    const QByteArray shown = bytes.left(Shown);
     const QString more = bytes.size() > Shown ? QStringLiteral(" ...") : QString();
     return QStringLiteral("%1 bytes  %2%3  |%4|")
         .arg(bytes.size(), 4)
-        .arg(QString::fromLatin1(bytes.left(Shown).toHex(' ')), more, printable);
+        .arg(cid::hexText(shown), more, cid::printableText(shown));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NumberReader.h"
+#include "config/core/NumberReader.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Form1.h"
+#include "config/window/Form1.h"
 
-#include "AttentionBox.h"
-#include "WindowLook.h"
+#include "widgets/AttentionBox.h"
+#include "widgets/WindowLook.h"
 #include "ui_Form1.h"
 
 #include <QCloseEvent>

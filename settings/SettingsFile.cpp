@@ -1,6 +1,6 @@
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
-#include "IniText.h"
+#include "settings/IniText.h"
 
 #include <QCoreApplication>
 #include <QDir>

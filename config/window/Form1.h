@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigController.h"
-#include "Form1View.h"
+#include "config/core/ConfigController.h"
+#include "config/core/Form1View.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "AttentionBox.h"
+#include "widgets/AttentionBox.h"
 
-#include "Texts.h"
+#include "config/core/Texts.h"
 
 #include <QMessageBox>
 

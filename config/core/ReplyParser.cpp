@@ -1,7 +1,7 @@
-#include "ReplyParser.h"
+#include "config/core/ReplyParser.h"
 
-#include "NumberReader.h"
-#include "Texts.h"
+#include "config/core/NumberReader.h"
+#include "config/core/Texts.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
-#include "ProgramOptions.h"
+#include "options/ProgramOptions.h"
 
-#include "PortResolver.h"
-#include "Texts.h"
+#include "serial/PortResolver.h"
+#include "config/core/Texts.h"
 
 #ifdef Q_OS_UNIX
-#include "Scenario.h"
+#include "sim/Scenario.h"
 #endif
 
 namespace cid {

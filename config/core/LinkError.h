@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialError.h"
+#include "serial/SerialError.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "NumberReader.h"
+#include "config/core/NumberReader.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConfigState.h"
-#include "Form1View.h"
-#include "SerialLink.h"
+#include "config/core/ConfigState.h"
+#include "config/core/Form1View.h"
+#include "serial/SerialLink.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CheckedTypes.h"
+#include "config/core/CheckedTypes.h"
 
 namespace cid {
 

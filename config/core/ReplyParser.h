@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigState.h"
+#include "config/core/ConfigState.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "ConfigController.h"
+#include "config/core/ConfigController.h"
 
-#include "CommandCodes.h"
-#include "LinkError.h"
-#include "ReplyParser.h"
-#include "Texts.h"
+#include "config/core/CommandCodes.h"
+#include "config/core/LinkError.h"
+#include "config/core/ReplyParser.h"
+#include "config/core/Texts.h"
 
 #include <QCoreApplication>
 

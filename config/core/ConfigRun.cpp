@@ -1,8 +1,8 @@
 // The configuration run, the retry after a reset and the timed wait they share.
-#include "ConfigController.h"
+#include "config/core/ConfigController.h"
 
-#include "LinkError.h"
-#include "Texts.h"
+#include "config/core/LinkError.h"
+#include "config/core/Texts.h"
 
 #include <QEventLoop>
 #include <QScopeGuard>
