@@ -1,7 +1,7 @@
 #include "app/GuiMain.h"
 
-#include "startup/ModMain.h"
 #include "settings/SettingsFile.h"
+#include "startup/ModMain.h"
 
 #ifdef Q_OS_UNIX
 #include "sim/SimulatedUnit.h"

@@ -1,5 +1,5 @@
-#include "cli/CliMain.h"
 #include "app/GuiMain.h"
+#include "cli/CliMain.h"
 #include "options/ProgramOptions.h"
 
 #include <QCoreApplication>

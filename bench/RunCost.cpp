@@ -2,8 +2,8 @@
 // against the simulated unit in a process of its own; and how precisely the timed wait ends.
 // Prints figures; run with QT_QPA_PLATFORM=offscreen (or on a display).
 #include "config/window/Form1.h"
-#include "startup/ModMain.h"
 #include "serial/UnitLine.h"
+#include "startup/ModMain.h"
 #include "ui_Form1.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 #include "cli/CliMain.h"
 
 #include "cli/CliView.h"
-#include "config/core/ConfigController.h"
 #include "cli/InputLines.h"
+#include "config/core/ConfigController.h"
 #include "config/core/PortText.h"
-#include "options/ProgramOptions.h"
-#include "settings/SettingsFile.h"
 #include "config/core/Texts.h"
+#include "options/ProgramOptions.h"
 #include "serial/TrafficLog.h"
 #include "serial/UnitLine.h"
+#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "cli/CliView.h"
 
-#include "config/core/ConfigController.h"
 #include "cli/PanelTexts.h"
+#include "config/core/ConfigController.h"
 #include "config/core/Texts.h"
 
 namespace cid {

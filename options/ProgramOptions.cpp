@@ -1,7 +1,7 @@
 #include "options/ProgramOptions.h"
 
-#include "serial/PortResolver.h"
 #include "config/core/Texts.h"
+#include "serial/PortResolver.h"
 
 #ifdef Q_OS_UNIX
 #include "sim/Scenario.h"

@@ -1,13 +1,13 @@
 #include "startup/Form2.h"
 
-#include "widgets/AttentionBox.h"
-#include "config/window/Form1.h"
-#include "startup/Module1.h"
 #include "config/core/PortText.h"
 #include "config/core/Texts.h"
+#include "config/window/Form1.h"
 #include "serial/UnitLine.h"
-#include "widgets/WindowLook.h"
+#include "startup/Module1.h"
 #include "ui_Form2.h"
+#include "widgets/AttentionBox.h"
+#include "widgets/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "startup/ModMain.h"
 
 #include "config/window/Form1.h"
-#include "startup/Form2.h"
 #include "serial/TrafficLog.h"
+#include "startup/Form2.h"
 #include "widgets/WindowLook.h"
 
 #include <QApplication>

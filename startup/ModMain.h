@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/window/Form1.h"
-#include "startup/Form2.h"
-#include "settings/SettingsFile.h"
 #include "serial/TrafficLog.h"
+#include "settings/SettingsFile.h"
+#include "startup/Form2.h"
 
 #include <QPointer>
 #include <QString>

@@ -3,12 +3,12 @@
 // The main window with its port open on the simulated unit, as the port dialog leaves it,
 // for tests that press Start and the retry button as an operator does.
 
+#include "config/core/Texts.h"
 #include "config/window/Form1.h"
-#include "startup/ModMain.h"
+#include "serial/UnitLine.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
-#include "config/core/Texts.h"
-#include "serial/UnitLine.h"
+#include "startup/ModMain.h"
 #include "ui_Form1.h"
 
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 // The unit's end of the cable for tests: a pseudo-terminal standing where a port number's
 // device would be, in a scratch folder that the port pattern points into.
 
-#include "sim/PseudoTerminal.h"
 #include "serial/SerialLink.h"
 #include "serial/UnitLine.h"
+#include "sim/PseudoTerminal.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "config/core/CommandCodes.h"
 #include "config/core/ConfigController.h"
-#include "tests/FakeForm1View.h"
 #include "config/core/LinkError.h"
+#include "tests/FakeForm1View.h"
 #include "tests/UnitPort.h"
 
 #include <QSignalSpy>

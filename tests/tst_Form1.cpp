@@ -1,6 +1,6 @@
 #include "config/window/Form1.h"
-#include "startup/ModMain.h"
 #include "sim/PseudoTerminal.h"
+#include "startup/ModMain.h"
 #include "ui_Form1.h"
 
 #include <QListWidget>

@@ -1,9 +1,9 @@
+#include "config/core/Texts.h"
 #include "config/window/Form1.h"
+#include "sim/PseudoTerminal.h"
 #include "startup/Form2.h"
 #include "startup/ModMain.h"
 #include "startup/Module1.h"
-#include "sim/PseudoTerminal.h"
-#include "config/core/Texts.h"
 #include "tests/UnitPort.h"
 #include "ui_Form2.h"
 

@@ -1,6 +1,6 @@
-#include "tests/LiteralReplyParser.h"
 #include "config/core/ReplyParser.h"
 #include "config/core/Texts.h"
+#include "tests/LiteralReplyParser.h"
 
 #include <QRandomGenerator>
 #include <QTest>

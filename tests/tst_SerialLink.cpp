@@ -1,7 +1,7 @@
 #include "serial/PortResolver.h"
-#include "tests/ProcessCpu.h"
-#include "sim/PseudoTerminal.h"
 #include "serial/SerialLink.h"
+#include "sim/PseudoTerminal.h"
+#include "tests/ProcessCpu.h"
 #include "tests/UnitPort.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "config/core/ConfigState.h"
-#include "tests/ProcessCpu.h"
 #include "config/core/ReplyParser.h"
-#include "sim/Scenario.h"
 #include "serial/SerialLink.h"
+#include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
+#include "tests/ProcessCpu.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

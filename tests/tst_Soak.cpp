@@ -3,10 +3,10 @@
 // exit; here the open file descriptors must come back to where they were after each unit and
 // its window state are gone, and no counter may leave its range.
 #include "config/core/ConfigController.h"
-#include "tests/FakeForm1View.h"
+#include "serial/UnitLine.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
-#include "serial/UnitLine.h"
+#include "tests/FakeForm1View.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,11 +2,11 @@
 // README's picture tour: cid-render-windows OUTPUT_DIR
 // The panels come from real runs against the simulated unit, with short waits.
 #include "config/window/Form1.h"
-#include "startup/Form2.h"
-#include "startup/ModMain.h"
+#include "serial/UnitLine.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
-#include "serial/UnitLine.h"
+#include "startup/Form2.h"
+#include "startup/ModMain.h"
 #include "ui_Form1.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "config/window/Form1.h"
 
+#include "ui_Form1.h"
 #include "widgets/AttentionBox.h"
 #include "widgets/WindowLook.h"
-#include "ui_Form1.h"
 
 #include <QCloseEvent>
 #include <QPixmap>
