@@ -1,12 +1,8 @@
 #include "app/GuiMain.h"
 
+#include "session/Session.h"
 #include "settings/SettingsFile.h"
 #include "startup/ModMain.h"
-
-#ifdef Q_OS_UNIX
-#include "sim/SimulatedUnit.h"
-#include <QTemporaryDir>
-#endif
 
 #include <QApplication>
 
@@ -16,10 +12,8 @@
 #endif
 
 #include <cstdio>
-#include <memory>
 
-extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const char *portPattern,
-                                        const char *logPath, const char *simulate)
+extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const cid::ProgramOptions &options)
 {
 #ifdef CID_WARM_FONTCONFIG
     // Reading the font configuration (some thirty XML files, then the font caches) is the
@@ -33,32 +27,17 @@ extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const char *port
 #endif
     QApplication::setQuitOnLastWindowClosed(false); // only the Exit buttons end the program
 
-    cid::StartupOptions options;
-    options.portPattern = QString::fromUtf8(portPattern);
-    options.logPath = QString::fromUtf8(logPath);
-
-#ifdef Q_OS_UNIX
-    std::unique_ptr<QTemporaryDir> simulationDir; // only when simulating
-    std::unique_ptr<cid::sim::SimulatedUnit> unit;
-    if (simulate) {
-        QString error;
-        simulationDir = std::make_unique<QTemporaryDir>();
-        unit =
-            cid::sim::startSimulation(QString::fromUtf8(simulate), simulationDir->path(), &error);
-        if (!unit) {
-            std::fprintf(stderr, "cid-setup: cannot start the simulated unit: %s\n",
-                         qPrintable(error));
-            return 1;
-        }
-        options.portPattern = unit->portPath();
-        std::fprintf(stderr, "cid-setup: every port number opens the simulated unit at %s\n",
-                     qPrintable(unit->portPath()));
+    cid::Session session(options);
+    QString error;
+    if (!session.start(&error)) {
+        std::fprintf(stderr, "cid-setup: cannot start the simulated unit: %s\n", qPrintable(error));
+        return 1;
     }
-#else
-    Q_UNUSED(simulate);
-#endif
+    if (!session.simulatedPortPath().isEmpty())
+        std::fprintf(stderr, "cid-setup: every port number opens the simulated unit at %s\n",
+                     qPrintable(session.simulatedPortPath()));
 
-    cid::ModMain program(cid::SettingsFile::forApplication());
-    program.Main(options);
+    cid::ModMain program(cid::SettingsFile::forApplication(), session);
+    program.Main();
     return QApplication::exec();
 }

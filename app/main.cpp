@@ -14,10 +14,6 @@ namespace {
 // folder once installed.
 int runGui(int argc, char *argv[], const cid::ProgramOptions &options)
 {
-    const QByteArray pattern = options.portPattern.toUtf8();
-    const QByteArray log = options.logPath.toUtf8();
-    const QByteArray simulate = options.simulate.value_or(QString()).toUtf8();
-    const char *scenario = options.simulate ? simulate.constData() : nullptr;
 #ifdef CID_GUI_MODULE
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     const QString dir = QFileInfo(program).absolutePath();
@@ -32,13 +28,13 @@ int runGui(int argc, char *argv[], const cid::ProgramOptions &options)
         }
         auto guiMain = reinterpret_cast<decltype(&cidGuiMain)>(module.resolve("cidGuiMain"));
         if (guiMain)
-            return guiMain(argc, argv, pattern.constData(), log.constData(), scenario);
+            return guiMain(argc, argv, options);
         error = module.errorString();
     }
     std::fprintf(stderr, "cid-setup: cannot load the windows: %s\n", qPrintable(error));
     return 1;
 #else
-    return cidGuiMain(argc, argv, pattern.constData(), log.constData(), scenario);
+    return cidGuiMain(argc, argv, options);
 #endif
 }
 

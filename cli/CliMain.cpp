@@ -6,37 +6,22 @@
 #include "config/core/PortText.h"
 #include "config/core/Texts.h"
 #include "options/ProgramOptions.h"
-#include "serial/TrafficLog.h"
 #include "serial/UnitLine.h"
+#include "session/Session.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include "sim/SimulatedUnit.h"
 #include <unistd.h>
 #endif
 
 namespace cid {
 
 namespace {
-
-// Shorter waits for the test suite: "protocol,baud,retry" in milliseconds.
-RunTimings timingsFromEnvironment()
-{
-    RunTimings timings;
-    const QStringList parts = qEnvironmentVariable("CID_TEST_WAITS_MS").split(QLatin1Char(','));
-    if (parts.size() == 3) {
-        timings.protocolWaitMs = parts[0].toInt();
-        timings.baudWaitMs = parts[1].toInt();
-        timings.retryWaitMs = parts[2].toInt();
-    }
-    return timings;
-}
 
 void printError(const QString &text, const QString &detail)
 {
@@ -59,38 +44,22 @@ bool interactive()
 int runCli(int argc, char *argv[], const ProgramOptions &options)
 {
     QCoreApplication app(argc, argv);
-    QString portPattern = options.portPattern;
-
-#ifdef Q_OS_UNIX
-    std::unique_ptr<QTemporaryDir> simulationDir; // only when simulating
-    std::unique_ptr<sim::SimulatedUnit> unit;
-    if (options.simulate) {
-        QString error;
-        simulationDir = std::make_unique<QTemporaryDir>();
-        unit = sim::startSimulation(*options.simulate, simulationDir->path(), &error);
-        if (!unit) {
-            printError(QStringLiteral("cid-setup: cannot start the simulated unit"), error);
-            return 1;
-        }
-        portPattern = unit->portPath();
+    Session session(options);
+    QString error;
+    if (!session.start(&error)) {
+        printError(QStringLiteral("cid-setup: cannot start the simulated unit"), error);
+        return 1;
     }
-#endif
 
     CliView view(stdout, stderr);
     ConfigController controller(view);
     view.setController(&controller);
     controller.setExitHandler([] {});
-    controller.setTimings(timingsFromEnvironment());
+    controller.setTimings(Session::timings());
     SerialLink &link = controller.MSComm1();
-    link.setPortPattern(portPattern);
-    std::unique_ptr<TrafficLog> log;
-    if (!options.logPath.isEmpty()) {
-        log = std::make_unique<TrafficLog>(options.logPath);
-        if (!log->isOpen())
-            printError(QStringLiteral("cid-setup: cannot write the log ") + options.logPath,
-                       log->errorString());
-        log->attach(link);
-    }
+    const QString logError = session.attach(link);
+    if (!logError.isEmpty())
+        printError(QStringLiteral("cid-setup: cannot write the log ") + options.logPath, logError);
 
     controller.Load();
     view.selectProt(options.protocolIndex);
@@ -104,9 +73,7 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
         return 2;
     }
     if (!openUnitLine(link, *port)) {
-        const SerialError error = link.lastError();
-        link.setPortOpen(false);
-        printError(texts::portDialogFailure(), error.detail());
+        printError(texts::portDialogFailure(), link.lastError().detail());
         return 2;
     }
 

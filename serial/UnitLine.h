@@ -9,11 +9,14 @@ inline const QString UnitLineSettings = QStringLiteral("57600,N,8,1");
 
 // Configures the link for the unit on the given port and opens it: CommPort, Settings,
 // RThreshold (the port number itself), Handshaking (none), then PortOpen. Stops at the first
-// step that fails; lastError() says why.
+// step that fails and leaves the port closed; lastError() says why.
 inline bool openUnitLine(SerialLink &link, int portNumber)
 {
-    return link.setCommPort(portNumber) && link.setSettings(UnitLineSettings) &&
-           link.setRThreshold(portNumber) && link.setHandshaking(0) && link.setPortOpen(true);
+    if (link.setCommPort(portNumber) && link.setSettings(UnitLineSettings) &&
+        link.setRThreshold(portNumber) && link.setHandshaking(0) && link.setPortOpen(true))
+        return true;
+    link.setPortOpen(false); // keeps lastError()
+    return false;
 }
 
 } // namespace cid

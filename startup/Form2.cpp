@@ -80,11 +80,8 @@ void Form2::Command1Click()
 
     Form1 &form1 = loadForm1_();
     SerialLink &link = form1.controller().MSComm1();
-    const bool opened = openUnitLine(link, Module1::PortNumber);
-    if (!opened) {
-        const SerialError error = link.lastError();
-        link.setPortOpen(false);
-        fail(error.detail());
+    if (!openUnitLine(link, Module1::PortNumber)) {
+        fail(link.lastError().detail());
         return;
     }
     form1.show();

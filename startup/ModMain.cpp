@@ -1,7 +1,6 @@
 #include "startup/ModMain.h"
 
 #include "config/window/Form1.h"
-#include "serial/TrafficLog.h"
 #include "startup/Form2.h"
 #include "widgets/WindowLook.h"
 
@@ -9,6 +8,8 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QTimer>
+
+#include <cstdio>
 
 #ifdef Q_OS_WIN
 #include <commctrl.h>
@@ -41,7 +42,8 @@ void applyApplicationLook()
     QGuiApplication::setDesktopFileName(QStringLiteral("org.cidsetup.CidSetup"));
 }
 
-ModMain::ModMain(SettingsFile settings) : settings_(std::move(settings))
+ModMain::ModMain(SettingsFile settings, Session &session)
+    : settings_(std::move(settings)), session_(session)
 {}
 
 ModMain::~ModMain()
@@ -53,19 +55,15 @@ Form1 &ModMain::loadForm1()
 {
     if (!form1_) {
         form1_ = std::make_unique<Form1>();
-        SerialLink &link = form1_->controller().MSComm1();
-        link.setPortPattern(options_.portPattern);
-        if (!options_.logPath.isEmpty()) {
-            log_ = std::make_unique<TrafficLog>(options_.logPath);
-            log_->attach(link);
-        }
+        const QString logError = session_.attach(form1_->controller().MSComm1());
+        if (!logError.isEmpty())
+            std::fprintf(stderr, "cid-setup: cannot write the log: %s\n", qPrintable(logError));
     }
     return *form1_;
 }
 
-void ModMain::Main(const StartupOptions &options)
+void ModMain::Main()
 {
-    options_ = options;
 #ifdef Q_OS_WIN
     // Failing steps are skipped: every window still opens, only without visual styles.
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_USEREX_CLASSES};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/window/Form1.h"
-#include "serial/TrafficLog.h"
+#include "session/Session.h"
 #include "settings/SettingsFile.h"
 #include "startup/Form2.h"
 
@@ -16,22 +16,17 @@
 
 namespace cid {
 
-// What the command line and the environment decide before the first window.
-struct StartupOptions {
-    QString portPattern; // "{n}" stands for the port number; empty: the platform's rule
-    QString logPath;     // where the traffic log goes; empty: no log
-};
-
 // The program's start: prepares the look of every window, shows the port dialog and keeps
 // both windows for the life of the program.
 class ModMain {
 public:
-    explicit ModMain(SettingsFile settings);
+    // The session gives the main window's serial link its port pattern and traffic log.
+    ModMain(SettingsFile settings, Session &session);
     ~ModMain();
 
     // Sets the application font and direction, then loads and shows the port dialog; the
     // program's icon is set as soon as the event loop runs.
-    void Main(const StartupOptions &options);
+    void Main();
 
     Form1 *form1() const { return form1_.get(); }
     Form2 *form2() const { return form2_; }
@@ -40,8 +35,7 @@ private:
     Form1 &loadForm1();
 
     SettingsFile settings_;
-    StartupOptions options_;
-    std::unique_ptr<TrafficLog> log_;
+    Session &session_;
     std::unique_ptr<Form1> form1_;
     QPointer<Form2> form2_;
 #ifdef Q_OS_WIN

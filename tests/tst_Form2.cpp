@@ -326,8 +326,12 @@ void TestForm2::trafficLogFollowsTheWindow()
     PseudoTerminal unit;
     QVERIFY(unit.linkAt(dir_->filePath(QStringLiteral("port3"))));
     const QString log = dir_->filePath(QStringLiteral("traffic.log"));
-    ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))));
-    program.Main({dir_->filePath(QStringLiteral("port{n}")), log});
+    ProgramOptions options;
+    options.portPattern = dir_->filePath(QStringLiteral("port{n}"));
+    options.logPath = log;
+    Session session(options);
+    ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))), session);
+    program.Main();
     program.form2()->ui().TPort->setText(QStringLiteral("3"));
     program.form2()->ui().Command1->click();
     QVERIFY(program.form1()->controller().MSComm1().PortOpen());
@@ -350,8 +354,9 @@ void TestForm2::trafficLogFollowsTheWindow()
 void TestForm2::programIconFollowsTheDialog()
 {
     QApplication::setWindowIcon(QIcon());
-    ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))));
-    program.Main({});
+    Session session(ProgramOptions{});
+    ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))), session);
+    program.Main();
     QVERIFY(program.form2()->isVisible());
     QTRY_VERIFY(!QApplication::windowIcon().isNull());
     const QList<QSize> expected{{16, 16}, {24, 24}, {32, 32}, {48, 48},
