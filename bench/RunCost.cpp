@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
     }
 
     std::printf("\n%-28s %10s %10s %10s\n", "timed wait", "waits", "min late", "max late");
-    cid::Form1 form;
+    cid::Flag waiting;
+    cid::Waiter waiter(waiting);
     const int lengths[] = {1000, 3000, 4000, 250};
     for (const int ms : lengths) {
         const int count = ms == 250 ? 20 : 1;
@@ -68,7 +69,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < count; ++i) {
             QElapsedTimer clock;
             clock.start();
-            form.controller().TimedWait(ms);
+            waiter.wait(ms);
             const double late = double(clock.nsecsElapsed()) / 1e6 - ms;
             least = std::min(least, late);
             most = std::max(most, late);

@@ -53,7 +53,6 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
 
     CliView view(stdout, stderr);
     ConfigController controller(view);
-    view.setController(&controller);
     controller.setExitHandler([] {});
     controller.setTimings(Session::timings());
     SerialLink &link = controller.MSComm1();
@@ -62,8 +61,8 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
         printError(QStringLiteral("cid-setup: cannot write the log ") + options.logPath, logError);
 
     controller.Load();
-    view.selectProt(options.protocolIndex);
-    view.selectBaud(options.baudIndex);
+    controller.selectProtocol(options.protocolIndex);
+    controller.selectBaudRate(options.baudIndex);
 
     // The port, as the dialog's OK opens it; the stored text is never changed from here.
     const QString text = options.portText.value_or(SettingsFile::forApplication().readPort());
@@ -79,10 +78,10 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
 
     controller.Command1Click();
     InputLines input;
-    while (!view.isShown(Form1View::Control::Frame2)) {
+    while (controller.outcome() != RunOutcome::Success) {
         if (interactive())
-            std::fprintf(stderr, "Enter: %s   q: %s\n", view.command4Caption().toUtf8().constData(),
-                         "exit");
+            std::fprintf(stderr, "Enter: %s   q: %s\n",
+                         view.retryButtonCaption().toUtf8().constData(), "exit");
         const std::optional<QString> answer = input.next();
         if (!answer || answer->trimmed() == QLatin1String("q")) {
             controller.ExitProgram();

@@ -1,10 +1,26 @@
 #include "cli/CliView.h"
 
 #include "cli/PanelTexts.h"
-#include "config/core/ConfigController.h"
 #include "config/core/Texts.h"
 
 namespace cid {
+
+namespace {
+
+QString statusText(RetryAppearance appearance)
+{
+    switch (appearance) {
+    case RetryAppearance::ResetRequired:
+        return texts::statusResetRequired();
+    case RetryAppearance::ResetDone:
+        return texts::statusResetDone();
+    case RetryAppearance::Retry:
+        break;
+    }
+    return texts::statusRetry();
+}
+
+} // namespace
 
 CliView::CliView(std::FILE *out, std::FILE *err)
     : out_(out), err_(err), command4_(texts::command4Start())
@@ -17,27 +33,10 @@ void CliView::line(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-void CliView::clearBaudList()
+void CliView::fillBaudList(const QStringList &items)
 {
-    bauds_.clear();
+    bauds_ = items;
     baud_ = -1;
-}
-
-void CliView::addBaudItem(const QString &text)
-{
-    bauds_ << text;
-}
-
-void CliView::addProtItem(const QString &text)
-{
-    prots_ << text;
-}
-
-void CliView::selectProt(int index)
-{
-    prot_ = index;
-    if (controller_)
-        controller_->CProtClick();
 }
 
 void CliView::addListEntry(const QString &text)
@@ -46,35 +45,31 @@ void CliView::addListEntry(const QString &text)
     line(out_, text);
 }
 
-bool CliView::isShown(Control control) const
+void CliView::showRetryPanel()
 {
-    const auto it = shown_.find(control);
-    return it != shown_.end() && it->second;
-}
-
-void CliView::setShown(Control control, bool shown)
-{
-    const bool appears = shown && !isShown(control);
-    shown_[control] = shown;
-    if (!appears || (control != Control::Frame1 && control != Control::Frame2))
+    if (retryShown_)
         return;
-    line(out_, QStringLiteral("outcome: ") + outcome());
-    const PanelTexts panel =
-        panelTexts(control == Control::Frame2 ? QStringLiteral("Frame2") : QStringLiteral("Frame1"),
-                   label9_, command4_);
-    for (const QString &text : panel.labels + panel.buttons)
-        line(out_, text);
+    retryShown_ = true;
+    const RetryAppearance appearance = appearance_.value_or(RetryAppearance::Retry);
+    printPanel(outcomeOf(appearance), QStringLiteral("Frame1"),
+               appearance_ ? statusText(*appearance_) : QString());
 }
 
-QString CliView::outcome() const
+void CliView::showSuccessPanel()
 {
-    if (isShown(Control::Frame2))
-        return QStringLiteral("success");
-    if (isShown(Control::Image1))
-        return QStringLiteral("reset-required");
-    if (isShown(Control::Image2))
-        return QStringLiteral("reset-done");
-    return QStringLiteral("retry");
+    if (successShown_)
+        return;
+    successShown_ = true;
+    printPanel(RunOutcome::Success, QStringLiteral("Frame2"), {});
+}
+
+// The outcome, then the panel's visible texts: labels in layout order, then button captions.
+void CliView::printPanel(RunOutcome outcome, const QString &panel, const QString &label9)
+{
+    line(out_, QStringLiteral("outcome: ") + outcomeName(outcome));
+    const PanelTexts texts = panelTexts(panel, label9, command4_);
+    for (const QString &text : texts.labels + texts.buttons)
+        line(out_, text);
 }
 
 void CliView::showMessage(const QString &text, const QString &detail)

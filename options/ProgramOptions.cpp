@@ -1,6 +1,6 @@
 #include "options/ProgramOptions.h"
 
-#include "config/core/Texts.h"
+#include "config/core/CommandCodes.h"
 #include "serial/PortResolver.h"
 
 #ifdef Q_OS_UNIX
@@ -63,10 +63,10 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
                 fail(QStringLiteral("--protocol takes a number from 1 to 8"));
             options.protocolIndex = n - 1;
         } else if (const auto baud = valueOf(QStringLiteral("--baud"), arguments, i)) {
-            const qsizetype index = texts::baudItems().indexOf(*baud);
+            const qsizetype index = baudRateTexts().indexOf(*baud);
             if (index < 0)
                 fail(QStringLiteral("--baud takes one of %1")
-                         .arg(texts::baudItems().join(QStringLiteral(", "))));
+                         .arg(baudRateTexts().join(QStringLiteral(", "))));
             options.baudIndex = int(index);
         } else {
             fail(QStringLiteral("unknown argument \"%1\"").arg(argument));

@@ -6,10 +6,9 @@
 #include "serial/UnitLine.h"
 #include "startup/Module1.h"
 #include "ui_Form2.h"
-#include "widgets/AttentionBox.h"
+#include "widgets/FixedWindow.h"
 #include "widgets/WindowLook.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 
 namespace cid {
@@ -20,6 +19,8 @@ Form2::Form2(SettingsFile settings, Form1Loader loadForm1, QWidget *parent)
 {
     ui_->setupUi(this);
     applyWindowLook(this);
+    new FixedWindow(this, [this] { Command2Click(); });
+    ui_->Command1->setFocus(Qt::OtherFocusReason); // OK holds the focus when the dialog opens
     connect(ui_->Command1, &QPushButton::clicked, this, &Form2::Command1Click);
     connect(ui_->Command2, &QPushButton::clicked, this, &Form2::Command2Click);
 
@@ -40,32 +41,6 @@ bool Form2::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void Form2::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        centreOnScreen(this);
-        ui_->Command1->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void Form2::closeEvent(QCloseEvent *event)
-{
-    // No close box: a close request from the system leaves like the Exit button.
-    event->ignore();
-    Command2Click();
-}
-
-void Form2::fail(const QString &detail)
-{
-    const QString text = texts::portDialogFailure();
-    if (messageSink_)
-        messageSink_(text, detail);
-    else
-        showAttention(this, text, detail);
-}
-
 void Form2::Command1Click()
 {
     const QString text = ui_->TPort->text();
@@ -73,7 +48,7 @@ void Form2::Command1Click()
 
     const auto number = portNumberFromText(text);
     if (!number) {
-        fail(notAPortNumber(text));
+        messages_.show(texts::portDialogFailure(), notAPortNumber(text));
         return;
     }
     Module1::PortNumber = *number;
@@ -81,7 +56,7 @@ void Form2::Command1Click()
     Form1 &form1 = loadForm1_();
     SerialLink &link = form1.controller().MSComm1();
     if (!openUnitLine(link, Module1::PortNumber)) {
-        fail(link.lastError().detail());
+        messages_.show(texts::portDialogFailure(), link.lastError().detail());
         return;
     }
     form1.show();

@@ -49,7 +49,7 @@ struct Station {
         c.MSComm1().setPortPattern(unit.portPath());
         c.setTimings(timings);
         c.setExitHandler([this] { ++exits; });
-        form.setMessageSink([this](const QString &text, const QString &detail) {
+        form.messages().setSink([this](const QString &text, const QString &detail) {
             messages << text;
             Q_UNUSED(detail);
         });

@@ -38,11 +38,13 @@ struct Dialog {
                 form1->controller().MSComm1().setPortPattern(unit.portPath());
                 form1->controller().setTimings(Fast);
                 form1->controller().setExitHandler([] {});
-                form1->setMessageSink([this](const QString &t, const QString &) { messages << t; });
+                form1->messages().setSink(
+                    [this](const QString &t, const QString &) { messages << t; });
             }
             return *form1;
         });
-        form2->setMessageSink([this](const QString &t, const QString &d) { messages << t + d; });
+        form2->messages().setSink(
+            [this](const QString &t, const QString &d) { messages << t + d; });
         form2->show();
     }
     ~Dialog() { delete form2; }

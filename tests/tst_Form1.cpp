@@ -99,7 +99,7 @@ void TestForm1::protocolCaptionFollowsSelection()
     Ui::Form1 &ui = form_->ui();
     form_->setCommProtCaption(QStringLiteral("stale")); // shows whether Click ran
     if (byLogic) {
-        form_->selectProt(index);
+        form_->controller().selectProtocol(index);
     } else {
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

@@ -88,7 +88,7 @@ Form2 &TestForm2::openDialog()
         return *form1_;
     };
     form2_ = new Form2(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))), loader);
-    form2_->setMessageSink([this](const QString &text, const QString &detail) {
+    form2_->messages().setSink([this](const QString &text, const QString &detail) {
         messages_.append({text, detail});
     });
     form2_->setExitHandler([this] { ++exits_; });
@@ -267,7 +267,7 @@ void TestForm2::exitEndsAtOnce()
 void TestForm2::failureUsesAttentionBox()
 {
     Form2 &dialog = openDialog();
-    dialog.setMessageSink({}); // the real message box
+    dialog.messages().setSink({}); // the real message box
     dialog.show();
     dialog.ui().TPort->setText(QStringLiteral("0"));
     QString title, text, detail;

@@ -47,15 +47,12 @@ void TestSoak::fiveHundredRuns()
             QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
             FakeForm1View view;
             ConfigController controller(view);
-            view.onProtSelected = [&controller] {
-                controller.CProtClick();
-            };
             controller.setExitHandler([] {});
             controller.setTimings({50, 50, 5});
             controller.MSComm1().setPortPattern(unit.portPath());
             controller.Load();
-            view.selectProt(block % 8);
-            view.selectBaud(block % 8);
+            controller.selectProtocol(block % 8);
+            controller.selectBaudRate(block % 8);
             QVERIFY(openUnitLine(controller.MSComm1(), 1));
 
             controller.Command1Click();
@@ -65,11 +62,12 @@ void TestSoak::fiveHundredRuns()
                 QVERIFY(s.AttemptCount <= 2);
                 QVERIFY(s.ProtOkCount <= 8 && s.BaudOkCount <= 8);
                 QVERIFY(view.listCount() <= 4 + 16);
-                if (view.isShown(Form1View::Control::Frame2)) {
+                if (controller.outcome() == RunOutcome::Success) {
+                    QVERIFY(view.successPanel && !view.retryPanel);
                     ++successes;
                     break;
                 }
-                QVERIFY(view.isShown(Form1View::Control::Frame1));
+                QVERIFY(view.retryPanel && !view.successPanel);
                 if (run == 12 || runs >= 500)
                     break;
                 controller.RetryAfterReset();

@@ -18,4 +18,12 @@ void showAttention(QWidget *parent, const QString &text, const QString &detail)
     box.exec();
 }
 
+void AttentionMessages::show(const QString &text, const QString &detail) const
+{
+    if (sink_)
+        sink_(text, detail);
+    else
+        showAttention(window_, text, detail);
+}
+
 } // namespace cid

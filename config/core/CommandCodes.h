@@ -1,8 +1,24 @@
 #pragma once
 
 #include <QChar>
+#include <QStringList>
 
 namespace cid {
+
+// The baud-rate list C_Baud, in list order; the rate at index i is asked for with the letter
+// "D" + i. The sixth entry reads "34800", as the window has always shown it; the standard rate
+// in that place is 38400.
+inline QStringList baudRateTexts()
+{
+    return {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
+            QStringLiteral("9600"),  QStringLiteral("14400"), QStringLiteral("34800"),
+            QStringLiteral("57600"), QStringLiteral("115200")};
+}
+
+// What both lists select when the window loads, and what a reset of the unit sends: protocol 1
+// and 57600.
+inline constexpr int DefaultProtIndex = 0;
+inline constexpr int DefaultBaudIndex = 6;
 
 // The unit takes a new setting as one character, sent this many times in a row with nothing
 // between.

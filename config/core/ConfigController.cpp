@@ -9,16 +9,28 @@
 
 namespace cid {
 
-ConfigController::ConfigController(Form1View &view)
-    : view_(view), exitHandler_([] { QCoreApplication::exit(0); })
+ConfigController::ConfigController(Form1View &view, QObject *parent)
+    : QObject(parent), view_(view), waiter_(state_.Waiting),
+      exitHandler_([] { QCoreApplication::exit(0); })
 {
-    QObject::connect(&link_, &SerialLink::OnComm, &link_, [this] { OnComm(); });
-    QObject::connect(&link_, &SerialLink::linkLost, &link_,
-                     [this](const SerialError &error) { onLinkLost(error); });
-    timerWait_.setSingleShot(true);
-    timerWait_.setTimerType(Qt::PreciseTimer);
-    timerWait_.setInterval(1000);
-    QObject::connect(&timerWait_, &QTimer::timeout, &link_, [this] { TimerWaitTimer(); });
+    connect(&link_, &SerialLink::OnComm, this, &ConfigController::OnComm);
+    connect(&link_, &SerialLink::linkLost, this, [this](const SerialError &error) {
+        if (!waiter_.isWaiting())
+            return; // the next write finds the port closed and fails there
+        lost_ = error;
+        waiter_.interrupt(Waiter::Result::LinkLost);
+    });
+}
+
+void ConfigController::selectProtocol(int index)
+{
+    view_.selectProt(index);
+    CProtClick();
+}
+
+void ConfigController::selectBaudRate(int index)
+{
+    view_.selectBaud(index);
 }
 
 void ConfigController::Load()
@@ -28,14 +40,10 @@ void ConfigController::Load()
     for (state_.Idx = 1; state_.Idx <= 8; ++state_.Idx)
         state_.LineSeen[state_.Idx] = false;
 
-    view_.clearBaudList();
-    for (const QString &item : texts::baudItems())
-        view_.addBaudItem(item);
-    view_.selectBaud(texts::DefaultBaudIndex);
-
-    for (const QString &item : texts::protItems())
-        view_.addProtItem(item);
-    view_.selectProt(texts::DefaultProtIndex); // raises CProtClick
+    view_.fillBaudList(baudRateTexts());
+    selectBaudRate(DefaultBaudIndex);
+    view_.addProtItems(texts::protItems());
+    selectProtocol(DefaultProtIndex);
 }
 
 void ConfigController::CProtClick()
@@ -54,13 +62,8 @@ void ConfigController::ExitProgram()
         link_.setPortOpen(false);
     exiting_ = true;
     exitHandler_();
-    if (endWait_)
-        endWait_(); // a routine waiting underneath ends there
+    waiter_.interrupt(Waiter::Result::Exiting); // a routine waiting underneath ends there
 }
-
-} // namespace cid
-
-namespace cid {
 
 void ConfigController::OnComm()
 {

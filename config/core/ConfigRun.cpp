@@ -1,67 +1,12 @@
-// The configuration run, the retry after a reset and the timed wait they share.
+// The configuration run and the retry after a reset.
+#include "config/core/CommandCodes.h"
 #include "config/core/ConfigController.h"
-
 #include "config/core/LinkError.h"
 #include "config/core/Texts.h"
 
-#include <QEventLoop>
 #include <QScopeGuard>
 
 namespace cid {
-
-namespace {
-
-using Control = Form1View::Control;
-using Colour = Form1View::StatusColour;
-
-} // namespace
-
-void ConfigController::TimerWaitTimer()
-{
-    // A precise timer may still wake a hair early: then the rest is waited too.
-    const qint64 left = waitMs_ - waitClock_.elapsed();
-    if (left > 0) {
-        timerWait_.start(int(left));
-        return;
-    }
-    state_.Waiting = false;
-    timerWait_.stop();
-    if (endWait_)
-        endWait_();
-}
-
-void ConfigController::TimedWait(int milliseconds)
-{
-    lost_.reset();
-    state_.Waiting = true;
-    waitMs_ = milliseconds;
-    waitClock_.start();
-    timerWait_.setInterval(milliseconds);
-    timerWait_.start();
-
-    QEventLoop loop;
-    auto previous = std::exchange(endWait_, [&loop] { loop.quit(); });
-    while (state_.Waiting && !exiting_ && !lost_)
-        loop.exec();
-    endWait_ = std::move(previous);
-
-    if (exiting_)
-        throw Ending{};
-    if (lost_) {
-        timerWait_.stop();
-        state_.Waiting = false;
-        throw LinkError(*lost_);
-    }
-}
-
-void ConfigController::onLinkLost(const SerialError &error)
-{
-    if (!state_.Waiting)
-        return; // the next write finds the port closed and fails there
-    lost_ = error;
-    if (endWait_)
-        endWait_();
-}
 
 void ConfigController::RunConfiguration()
 {
@@ -74,79 +19,116 @@ void ConfigController::RunConfiguration()
             --state_.AttemptCount;
     });
 
-    for (Control control :
-         {Control::CProt, Control::C_Baud, Control::Command1, Control::Command5, Control::CommProt})
-        view_.setEnabled(control, false);
-    if (view_.baudIndex() < 0)
-        view_.selectBaud(texts::DefaultBaudIndex);
-    if (view_.protIndex() < 0)
-        view_.selectProt(texts::DefaultProtIndex);
+    lockChoices();
+    startProgressList();
 
-    view_.clearList();
-    view_.addListEntry(texts::entryPleaseWait());
-    view_.addListEntry(texts::entrySettingProtocol());
     SendProtCode();
     TimedWait(timings_.protocolWaitMs);
-    TakeWaitingInput();
-    int lineItems = ParseReplies();
+    int lineItems = reportReplies();
     const bool protocolAllApplied = state_.AllApplied;
 
     view_.addListEntry(texts::entrySettingBaudRate());
     SendBaudCode();
     TimedWait(timings_.baudWaitMs);
-
-    // The retry appearance, prepared while the panel is hidden.
-    view_.setLabel9(texts::statusRetry(), Colour::ButtonText);
-    view_.setShown(Control::Image1, false);
-    view_.setShown(Control::Image2, false);
     uncount.dismiss();
-    if (state_.AttemptCount == 2) {
-        // Every second run asks for a reset; the next run sends the window's initial choice.
-        view_.setCommand4Caption(texts::command4Reset());
-        view_.setShown(Control::Image1, true);
-        view_.setLabel9(texts::statusResetRequired(), Colour::Red);
-        state_.SavedProtIndex = view_.protIndex();
-        state_.SavedBaudIndex = view_.baudIndex();
-        view_.selectProt(texts::DefaultProtIndex);
-        view_.selectBaud(texts::DefaultBaudIndex);
-        state_.AttemptCount = 0;
-        if (state_.ResetStage < 255)
-            ++state_.ResetStage;
-    }
-    view_.moveTo(Control::Frame1, 0, 0);
 
-    TakeWaitingInput();
-    lineItems += ParseReplies();
+    // Every second run asks for a reset; the next run then sends the window's initial choice.
+    const RetryAppearance appearance =
+        state_.AttemptCount == 2 ? requestReset() : RetryAppearance::Retry;
+
+    lineItems += reportReplies();
     view_.addListEntry(texts::entryEnd());
     link_.setPortOpen(false);
+    endOn(decide(lineItems, protocolAllApplied, appearance));
+}
 
-    // The decision: nobody answered; or every confirmed line confirmed both and none
-    // refused either; or try again.
+// No choice can change from here on; a list without a selection takes the initial one.
+void ConfigController::lockChoices()
+{
+    view_.lockChoices();
+    if (view_.baudIndex() < 0)
+        selectBaudRate(DefaultBaudIndex);
+    if (view_.protIndex() < 0)
+        selectProtocol(DefaultProtIndex);
+}
+
+void ConfigController::startProgressList()
+{
+    view_.clearList();
+    view_.addListEntry(texts::entryPleaseWait());
+    view_.addListEntry(texts::entrySettingProtocol());
+}
+
+void ConfigController::TimedWait(int milliseconds)
+{
+    lost_.reset();
+    switch (waiter_.wait(milliseconds)) {
+    case Waiter::Result::Elapsed:
+        return;
+    case Waiter::Result::LinkLost:
+        throw LinkError(*lost_);
+    case Waiter::Result::Exiting:
+        throw Ending{};
+    }
+}
+
+// What the unit said during the wait, including what waits below the receive threshold,
+// judged line by line.
+int ConfigController::reportReplies()
+{
+    TakeWaitingInput();
+    return ParseReplies();
+}
+
+// The operator's choice is saved and the initial one selected for the next run.
+RetryAppearance ConfigController::requestReset()
+{
+    view_.setRetryButtonCaption(texts::command4Reset());
+    state_.SavedProtIndex = view_.protIndex();
+    state_.SavedBaudIndex = view_.baudIndex();
+    selectProtocol(DefaultProtIndex);
+    selectBaudRate(DefaultBaudIndex);
+    state_.AttemptCount = 0;
+    if (state_.ResetStage < 255)
+        ++state_.ResetStage;
+    return RetryAppearance::ResetRequired;
+}
+
+// Nobody answered (and after a reset request that is the reset done); or every confirmed line
+// confirmed both codes and none refused either: success; or try again.
+RunOutcome ConfigController::decide(int lineItems, bool protocolAllApplied,
+                                    RetryAppearance appearance)
+{
     if (lineItems == 0) {
         if (state_.ResetStage == 1 && state_.AttemptCount == 1) {
-            view_.setShown(Control::Image2, true);
-            view_.setLabel9(texts::statusResetDone(), Colour::Red);
-            view_.setCommand4Caption(texts::command4Start());
+            view_.setRetryButtonCaption(texts::command4Start());
+            appearance = RetryAppearance::ResetDone;
         }
-        view_.setShown(Control::Frame1, true);
     } else if (state_.ProtOkCount > 0 && state_.BaudOkCount == state_.ProtOkCount &&
                protocolAllApplied && state_.AllApplied) {
-        view_.moveTo(Control::Frame2, 0, 0);
-        view_.setShown(Control::Frame2, true);
-    } else {
-        view_.setShown(Control::Frame1, true);
+        return RunOutcome::Success;
     }
+    appearance_ = appearance;
+    view_.setRetryAppearance(appearance);
+    return outcomeOf(appearance);
+}
+
+void ConfigController::endOn(RunOutcome outcome)
+{
+    outcome_ = outcome;
+    if (outcome == RunOutcome::Success)
+        view_.showSuccessPanel();
+    else
+        view_.showRetryPanel();
+    emit runEnded(outcome);
 }
 
 void ConfigController::showFailure(const QString &detail)
 {
     if (link_.PortOpen())
         link_.setPortOpen(false);
-    state_.Waiting = false;
-    timerWait_.stop();
-    view_.setShown(Control::Label14, false);
-    view_.moveTo(Control::Frame1, 0, 0);
-    view_.setShown(Control::Frame1, true);
+    view_.showPortNotice(false);
+    endOn(outcomeOf(appearance_));
     view_.showMessage(texts::portRetryFailure(), detail);
 }
 
@@ -172,12 +154,12 @@ void ConfigController::RetryAfterReset()
 {
     if (retrying_)
         return; // pressed again while the port settles
-    if (view_.command4Caption() == texts::command4Start() && state_.ResetStage != 0) {
-        view_.selectProt(state_.SavedProtIndex);
-        view_.selectBaud(state_.SavedBaudIndex);
+    if (view_.retryButtonCaption() == texts::command4Start() && state_.ResetStage != 0) {
+        selectProtocol(state_.SavedProtIndex);
+        selectBaudRate(state_.SavedBaudIndex);
     }
     trapFailures([this] {
-        view_.setShown(Control::Label14, true);
+        view_.showPortNotice(true);
         if (!link_.setPortOpen(true))
             throw LinkError(link_.lastError());
         {
@@ -185,8 +167,8 @@ void ConfigController::RetryAfterReset()
             const auto settled = qScopeGuard([this] { retrying_ = false; });
             TimedWait(timings_.retryWaitMs);
         }
-        view_.setShown(Control::Label14, false);
-        view_.setShown(Control::Frame1, false);
+        view_.showPortNotice(false);
+        view_.hideRetryPanel();
         RunConfiguration();
     });
 }

@@ -26,16 +26,7 @@ inline QString portRetryFailure()
         "دسترسي به پورت امکان پذير نيست، از اتصال صحيح دستگاه به پورت مطمئن هستيد؟");
 }
 
-// The baud-rate list, in list order; index 5 really reads "34800".
-inline QStringList baudItems()
-{
-    return {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
-            QStringLiteral("9600"),  QStringLiteral("14400"), QStringLiteral("34800"),
-            QStringLiteral("57600"), QStringLiteral("115200")};
-}
-inline constexpr int DefaultBaudIndex = 6; // "57600"
-
-// The protocol list: "پروتکل 1" to "پروتکل 8".
+// The protocol list: "پروتکل 1" to "پروتکل 8" (protocol 1 to 8).
 inline QStringList protItems()
 {
     QStringList items;
@@ -43,7 +34,6 @@ inline QStringList protItems()
         items << QStringLiteral("پروتکل ") + QString::number(n);
     return items;
 }
-inline constexpr int DefaultProtIndex = 0; // "پروتکل 1"
 
 // The help button shows the chosen protocol behind this prefix.
 inline QString commProtPrefix()

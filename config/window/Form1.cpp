@@ -1,11 +1,9 @@
 #include "config/window/Form1.h"
 
+#include "config/core/Texts.h"
 #include "ui_Form1.h"
-#include "widgets/AttentionBox.h"
+#include "widgets/FixedWindow.h"
 #include "widgets/WindowLook.h"
-
-#include <QCloseEvent>
-#include <QPixmap>
 
 namespace cid {
 
@@ -17,9 +15,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
     ui_->Image2->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/reset-done.png")));
     ui_->Image3->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/success.png")));
     controller_ = std::make_unique<ConfigController>(*this);
+    new FixedWindow(this, [this] { controller_->ExitProgram(); });
 
-    connect(ui_->CProt, &QComboBox::currentIndexChanged, this,
-            [this] { controller_->CProtClick(); });
+    // The operator's choice of a protocol (mouse, keys or wheel); a choice made by code raises
+    // the same Click through the controller.
+    connect(ui_->CProt, &QComboBox::activated, this, [this] { controller_->CProtClick(); });
     connect(ui_->Command6, &QPushButton::clicked, this, [this] { controller_->Command6Click(); });
     connect(ui_->Command1, &QPushButton::clicked, this, [this] { controller_->Command1Click(); });
     connect(ui_->Command4, &QPushButton::clicked, this, [this] { controller_->RetryAfterReset(); });
@@ -31,62 +31,15 @@ Form1::Form1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
 
 Form1::~Form1() = default;
 
-void Form1::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        centreOnScreen(this);
-    }
-}
-
-void Form1::closeEvent(QCloseEvent *event)
-{
-    // The window has no close box; a close request from the system leaves like Exit does.
-    event->ignore();
-    controller_->ExitProgram();
-}
-
-QWidget *Form1::widgetFor(Control control) const
-{
-    switch (control) {
-    case Control::CProt:
-        return ui_->CProt;
-    case Control::C_Baud:
-        return ui_->C_Baud;
-    case Control::Command1:
-        return ui_->Command1;
-    case Control::Command5:
-        return ui_->Command5;
-    case Control::CommProt:
-        return ui_->CommProt;
-    case Control::Image1:
-        return ui_->Image1;
-    case Control::Image2:
-        return ui_->Image2;
-    case Control::Label14:
-        return ui_->Label14;
-    case Control::Frame1:
-        return ui_->Frame1;
-    case Control::Frame2:
-        return ui_->Frame2;
-    }
-    return nullptr;
-}
-
-void Form1::clearBaudList()
+void Form1::fillBaudList(const QStringList &items)
 {
     ui_->C_Baud->clear();
+    ui_->C_Baud->addItems(items);
 }
 
-void Form1::addBaudItem(const QString &text)
+void Form1::addProtItems(const QStringList &items)
 {
-    ui_->C_Baud->addItem(text);
-}
-
-void Form1::addProtItem(const QString &text)
-{
-    ui_->CProt->addItem(text);
+    ui_->CProt->addItems(items);
 }
 
 int Form1::baudIndex() const
@@ -106,11 +59,7 @@ void Form1::selectBaud(int index)
 
 void Form1::selectProt(int index)
 {
-    // Selecting raises the list's Click even when the index does not change.
-    if (ui_->CProt->currentIndex() == index)
-        controller_->CProtClick();
-    else
-        ui_->CProt->setCurrentIndex(index);
+    ui_->CProt->setCurrentIndex(index);
 }
 
 QString Form1::protText() const
@@ -121,6 +70,13 @@ QString Form1::protText() const
 void Form1::setCommProtCaption(const QString &caption)
 {
     ui_->CommProt->setText(caption);
+}
+
+void Form1::lockChoices()
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{ui_->CProt, ui_->C_Baud, ui_->Command1,
+                                                             ui_->Command5, ui_->CommProt})
+        control->setEnabled(false);
 }
 
 void Form1::clearList()
@@ -138,51 +94,57 @@ int Form1::listCount() const
     return ui_->List1->count();
 }
 
-void Form1::setLabel9(const QString &text, StatusColour colour)
+void Form1::setRetryAppearance(RetryAppearance appearance)
 {
-    ui_->Label9->setText(text);
-    ui_->Label9->setStyleSheet(colour == StatusColour::Red
-                                   ? QStringLiteral("color: rgb(255, 0, 0);")
-                                   : QStringLiteral("color: palette(button-text);"));
+    // The status line reads on into the next label in the plain appearance; the two others
+    // are warnings in red, each with its picture.
+    const bool plain = appearance == RetryAppearance::Retry;
+    ui_->Label9->setText(plain ? texts::statusRetry()
+                         : appearance == RetryAppearance::ResetRequired
+                             ? texts::statusResetRequired()
+                             : texts::statusResetDone());
+    ui_->Label9->setStyleSheet(plain ? QStringLiteral("color: palette(button-text);")
+                                     : QStringLiteral("color: rgb(255, 0, 0);"));
     fitLabelToText(ui_->Label9);
+    ui_->Image1->setVisible(appearance == RetryAppearance::ResetRequired);
+    ui_->Image2->setVisible(appearance == RetryAppearance::ResetDone);
 }
 
-QString Form1::command4Caption() const
+QString Form1::retryButtonCaption() const
 {
     return ui_->Command4->text();
 }
 
-void Form1::setCommand4Caption(const QString &caption)
+void Form1::setRetryButtonCaption(const QString &caption)
 {
     ui_->Command4->setText(caption);
 }
 
-void Form1::setEnabled(Control control, bool enabled)
+void Form1::showPortNotice(bool shown)
 {
-    widgetFor(control)->setEnabled(enabled);
+    ui_->Label14->setVisible(shown);
 }
 
-void Form1::setShown(Control control, bool shown)
+void Form1::showRetryPanel()
 {
-    widgetFor(control)->setVisible(shown);
+    ui_->Frame1->move(0, 0);
+    ui_->Frame1->show();
 }
 
-bool Form1::isShown(Control control) const
+void Form1::hideRetryPanel()
 {
-    return !widgetFor(control)->isHidden();
+    ui_->Frame1->hide();
 }
 
-void Form1::moveTo(Control control, int left, int top)
+void Form1::showSuccessPanel()
 {
-    widgetFor(control)->move(left, top);
+    ui_->Frame2->move(0, 0);
+    ui_->Frame2->show();
 }
 
 void Form1::showMessage(const QString &text, const QString &detail)
 {
-    if (messageSink_)
-        messageSink_(text, detail);
-    else
-        showAttention(this, text, detail);
+    messages_.show(text, detail);
 }
 
 } // namespace cid

@@ -2,10 +2,10 @@
 
 #include "config/core/ConfigController.h"
 #include "config/core/Form1View.h"
+#include "widgets/AttentionBox.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -14,7 +14,10 @@ class Form1;
 
 namespace cid {
 
-// The main window. It shows; ConfigController decides.
+// Form1, the main window: the protocol list CProt and the baud list C_Baud, Start (Command1),
+// the disabled help button CommProt, Exit (Command5), the clear-list button Command6 and the
+// progress list List1; over them the retry panel Frame1 and the success panel Frame2. It shows
+// what ConfigController decides and passes the operator's clicks to it.
 class Form1 : public QWidget, public Form1View {
     Q_OBJECT
 public:
@@ -24,44 +27,34 @@ public:
 
     ConfigController &controller() { return *controller_; }
     Ui::Form1 &ui() { return *ui_; }
-
-    // Shows messages somewhere other than a modal box (tests, the headless mode).
-    using MessageSink = std::function<void(const QString &text, const QString &detail)>;
-    void setMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
+    AttentionMessages &messages() { return messages_; }
 
     // Form1View
-    void clearBaudList() override;
-    void addBaudItem(const QString &text) override;
-    void addProtItem(const QString &text) override;
+    void fillBaudList(const QStringList &items) override;
+    void addProtItems(const QStringList &items) override;
     int baudIndex() const override;
     int protIndex() const override;
     void selectBaud(int index) override;
     void selectProt(int index) override;
     QString protText() const override;
     void setCommProtCaption(const QString &caption) override;
+    void lockChoices() override;
     void clearList() override;
     void addListEntry(const QString &text) override;
     int listCount() const override;
-    void setLabel9(const QString &text, StatusColour colour) override;
-    QString command4Caption() const override;
-    void setCommand4Caption(const QString &caption) override;
-    void setEnabled(Control control, bool enabled) override;
-    void setShown(Control control, bool shown) override;
-    bool isShown(Control control) const override;
-    void moveTo(Control control, int left, int top) override;
+    void setRetryAppearance(RetryAppearance appearance) override;
+    QString retryButtonCaption() const override;
+    void setRetryButtonCaption(const QString &caption) override;
+    void showPortNotice(bool shown) override;
+    void showRetryPanel() override;
+    void hideRetryPanel() override;
+    void showSuccessPanel() override;
     void showMessage(const QString &text, const QString &detail) override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    QWidget *widgetFor(Control control) const;
-
     std::unique_ptr<Ui::Form1> ui_;
     std::unique_ptr<ConfigController> controller_;
-    MessageSink messageSink_;
-    bool centred_ = false;
+    AttentionMessages messages_{this};
 };
 
 } // namespace cid
