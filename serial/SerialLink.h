@@ -28,7 +28,6 @@ public:
 
     // "{n}" in the pattern stands for the port number; empty: the platform's own rule.
     void setPortPattern(const QString &pattern) { portPattern_ = pattern; }
-    QString portPattern() const { return portPattern_; }
     // The device that the current CommPort names (empty for an unusable number).
     QString devicePath() const;
 
@@ -54,7 +53,8 @@ public:
     bool Output(const QString &text);
     // Every character received since the previous read; they are removed.
     QString Input();
-    // How many received characters wait to be read.
+    // How many received characters wait to be read. The program itself never asks; tests use it
+    // to show that characters below the receive threshold wait here unannounced.
     qint64 InBufferCount() const;
     // Everything received so far, below the receive threshold too, including what the system
     // holds that has not been announced yet. Removes it like Input.

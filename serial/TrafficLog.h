@@ -23,9 +23,9 @@ public:
 
     // Records this link's traffic from now on.
     void attach(SerialLink &link);
-    void note(const QString &text);
 
 private:
+    void note(const QString &text);
     void bytes(const char *direction, const QByteArray &data);
     void error(const char *what, const SerialError &error);
 

@@ -32,7 +32,8 @@ public:
     // What the terminal side has written so far, without waiting.
     QByteArray readAvailable();
     // Reads until `count` bytes have come or `timeoutMs` has passed, running the event loop
-    // meanwhile; returns early when the terminal side is not held open.
+    // meanwhile; returns early when the terminal side is not held open. Tests read what the
+    // program sent with it, and check the line settings below.
     QByteArray readFor(qsizetype count, int timeoutMs);
 
     // The terminal side's line settings as its user set them.

@@ -43,6 +43,7 @@ public:
     // Where a program should open the unit: the link when there is one.
     QString portPath() const { return linkPath_.isEmpty() ? devicePath() : linkPath_; }
 
+    // What the unit has taken and seen, for its tool's log and for tests.
     int protocol() const { return protocol_; }
     int baudCode() const { return baudCode_; }
     bool isPluggedIn() const { return terminal_ != nullptr; }

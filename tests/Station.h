@@ -4,14 +4,10 @@
 // for tests that press Start and the retry button as an operator does.
 
 #include "config/core/Texts.h"
-#include "config/window/Form1.h"
-#include "serial/UnitLine.h"
-#include "sim/Scenario.h"
-#include "sim/SimulatedUnit.h"
+#include "fixtures/SimulatedStation.h"
 #include "startup/ModMain.h"
 #include "ui_Form1.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace cid;
@@ -33,29 +29,12 @@ inline QStringList items(bool baudRate, QList<int> lines, bool applied = true)
 
 inline const QList<int> AllLines{1, 2, 3, 4, 5, 6, 7, 8};
 
-// The main window, its port open on the simulated unit as the port dialog leaves it.
-struct Station {
-    QTemporaryDir dir;
-    SimulatedUnit unit;
-    Form1 form;
-    QStringList messages;
-    int exits = 0;
-
+// The main window, its port open on the simulated unit as the port dialog leaves it, with what
+// the tests read off it.
+struct Station : SimulatedStation {
     explicit Station(const QString &scenario, const RunTimings &timings = Fast)
-        : unit(*Scenario::parse(scenario))
-    {
-        unit.start(dir.filePath(QStringLiteral("unit")));
-        ConfigController &c = form.controller();
-        c.MSComm1().setPortPattern(unit.portPath());
-        c.setTimings(timings);
-        c.setExitHandler([this] { ++exits; });
-        form.messages().setSink([this](const QString &text, const QString &detail) {
-            messages << text;
-            Q_UNUSED(detail);
-        });
-        openUnitLine(c.MSComm1(), 1);
-        form.show();
-    }
+        : SimulatedStation(scenario, timings)
+    {}
     Ui::Form1 &ui() { return form.ui(); }
     ConfigState &state() { return form.controller().state(); }
     bool portOpen() { return form.controller().MSComm1().PortOpen(); }

@@ -178,7 +178,6 @@ void TestForm1::exitButtonsClosePortAndEnd()
     exit->click();
     QCOMPARE(exits_, 1);
     QVERIFY(!link.PortOpen());
-    QVERIFY(form_->controller().exiting());
 }
 
 void TestForm1::closeRequestLeavesLikeExit()

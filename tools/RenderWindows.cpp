@@ -1,10 +1,7 @@
 // Renders the program's windows offscreen to PNG files, for looking at them and for the
 // README's picture tour: cid-render-windows OUTPUT_DIR
 // The panels come from real runs against the simulated unit, with short waits.
-#include "config/window/Form1.h"
-#include "serial/UnitLine.h"
-#include "sim/Scenario.h"
-#include "sim/SimulatedUnit.h"
+#include "fixtures/SimulatedStation.h"
 #include "startup/Form2.h"
 #include "startup/ModMain.h"
 #include "ui_Form1.h"
@@ -21,22 +18,8 @@ void save(QWidget &window, const QString &dir, const QString &name)
     window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-// A main window whose port is open on a simulated unit with this scenario.
-struct Station {
-    QTemporaryDir dir;
-    cid::sim::SimulatedUnit unit;
-    cid::Form1 form;
-
-    explicit Station(const QString &scenario) : unit(*cid::sim::Scenario::parse(scenario))
-    {
-        unit.start(dir.filePath(QStringLiteral("unit")));
-        form.controller().MSComm1().setPortPattern(unit.portPath());
-        form.controller().setTimings({400, 400, 100});
-        form.controller().setExitHandler([] {});
-        cid::openUnitLine(form.controller().MSComm1(), 1);
-        form.show();
-    }
-};
+// Short waits, still well above the simulated unit's reply delay.
+constexpr cid::RunTimings Fast{400, 400, 100};
 
 } // namespace
 
@@ -58,7 +41,7 @@ int main(int argc, char *argv[])
         save(form1, out, QStringLiteral("main-window"));
     }
     {
-        Station success(QStringLiteral("lines=4"));
+        cid::SimulatedStation success(QStringLiteral("lines=4"), Fast);
         // The main window half-way through the baud-rate wait.
         QTimer::singleShot(650, &success.form,
                            [&] { save(success.form, out, QStringLiteral("main-window-running")); });
@@ -66,7 +49,7 @@ int main(int argc, char *argv[])
         save(success.form, out, QStringLiteral("success-panel"));
     }
     {
-        Station retry(QStringLiteral("silent"));
+        cid::SimulatedStation retry(QStringLiteral("silent"), Fast);
         retry.form.ui().Command1->click();
         save(retry.form, out, QStringLiteral("retry-panel"));
         retry.form.ui().Command4->click();

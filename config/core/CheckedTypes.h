@@ -8,7 +8,8 @@
 namespace cid {
 
 // A stored result that leaves its type's range, or an index outside an array's bounds.
-// The window's routines do not trap it; it ends the routine that caused it.
+// It ends the routine that caused it; Start and the retry button trap it around the run and
+// show the port message with the retry panel, so the operator can go on or leave.
 class RangeError : public std::out_of_range {
 public:
     using std::out_of_range::out_of_range;

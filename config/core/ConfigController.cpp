@@ -60,7 +60,6 @@ void ConfigController::ExitProgram()
 {
     if (link_.PortOpen())
         link_.setPortOpen(false);
-    exiting_ = true;
     exitHandler_();
     waiter_.interrupt(Waiter::Result::Exiting); // a routine waiting underneath ends there
 }

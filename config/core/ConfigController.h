@@ -41,7 +41,6 @@ public:
 
     // What ending the program means; by default the program quits its event loop.
     void setExitHandler(std::function<void()> handler) { exitHandler_ = std::move(handler); }
-    bool exiting() const { return exiting_; }
 
     // How the last run ended (None before the first): the panel it left on the screen. A run
     // that fails leaves the retry panel in the appearance it had.
@@ -87,10 +86,6 @@ public:
     // buffer, so that a report never judges a reply cut short by the threshold.
     void TakeWaitingInput();
 
-signals:
-    // A run (or a retry that could not reach the port) has ended on a panel.
-    void runEnded(cid::RunOutcome outcome);
-
 private:
     // Unwinds a routine interrupted by the program's end; nothing after it runs.
     struct Ending {};
@@ -117,7 +112,6 @@ private:
     QString text1_;
     Waiter waiter_; // Timer_Wait and the timed wait
     std::function<void()> exitHandler_;
-    bool exiting_ = false;
     RunTimings timings_;
     std::optional<SerialError> lost_; // the link went away during the current wait
     bool retrying_ = false;           // the retry button's handler is in its wait

@@ -120,7 +120,6 @@ void ConfigController::endOn(RunOutcome outcome)
         view_.showSuccessPanel();
     else
         view_.showRetryPanel();
-    emit runEnded(outcome);
 }
 
 void ConfigController::showFailure(const QString &detail)
