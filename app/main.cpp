@@ -1,5 +1,5 @@
-#include "app/GuiMain.h"
 #include "cli/CliMain.h"
+#include "gui/GuiMain.h"
 #include "options/ProgramOptions.h"
 
 #include <QCoreApplication>

@@ -16,8 +16,8 @@
 
 namespace cid {
 
-// The program's start: prepares the look of every window, shows the port dialog and keeps
-// both windows for the life of the program.
+// ModMain, the start-up module: its routine Main prepares the look of every window and shows
+// the port dialog; the module keeps both windows for the life of the program.
 class ModMain {
 public:
     // The session gives the main window's serial link its port pattern and traffic log.

@@ -2,6 +2,7 @@
 
 #include "config/core/CheckedTypes.h"
 
+// Module1, the module of program-wide variables; it holds one.
 namespace cid::Module1 {
 
 // The serial port number chosen in the port dialog. Written only by the dialog's OK, read

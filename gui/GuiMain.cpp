@@ -1,4 +1,4 @@
-#include "app/GuiMain.h"
+#include "gui/GuiMain.h"
 
 #include "session/Session.h"
 #include "settings/SettingsFile.h"
