@@ -1,6 +1,7 @@
 // Arbitrary Setting.ini contents for the INI reader and writer. What must always hold: reading
 // ends; writing a value and reading it back gives that value (line breaks as blanks); every
-// line of the file but the key's is kept; a second write changes nothing more.
+// line of the file but the key's is kept; a second write changes nothing more. A file the
+// writer refuses (its encoding cannot hold the value) is left alone, which is always safe.
 #include "settings/IniText.h"
 
 #include <QByteArray>
@@ -18,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)cid::iniValue(text, section, key);
 
     const QString value = QStringLiteral("7");
-    const QByteArray written = cid::withIniValue(text, section, key, value);
+    const std::optional<QByteArray> result = cid::withIniValue(text, section, key, value);
+    if (!result)
+        return 0;
+    const QByteArray &written = *result;
     if (cid::iniValue(written, section, key) != value)
         std::abort();
     if (cid::withIniValue(written, section, key, value) != written)

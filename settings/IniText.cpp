@@ -1,6 +1,7 @@
 #include "settings/IniText.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <vector>
 
@@ -8,85 +9,120 @@ namespace cid {
 
 namespace {
 
+// ---- The file's form: how its bytes hold text ------------------------------------------------
+
+enum class Form { Bytes, Utf8Bom, Utf16Le, Utf16Be };
+
+constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
+
+// The file as the line reader sees it: UTF-8 for the Unicode forms, the bytes themselves
+// otherwise.
+struct Decoded {
+    Form form = Form::Bytes;
+    QByteArray text;
+};
+
+Decoded decodeFile(const QByteArray &file)
+{
+    if (file.startsWith(Utf8Bom))
+        return {Form::Utf8Bom, file.sliced(3)};
+    const bool le = file.startsWith("\xFF\xFE");
+    if ((le || file.startsWith("\xFE\xFF")) && file.size() % 2 == 0) {
+        QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        const QString text = utf16(QByteArrayView(file).sliced(2));
+        if (!utf16.hasError())
+            return {le ? Form::Utf16Le : Form::Utf16Be, text.toUtf8()};
+    }
+    return {Form::Bytes, file};
+}
+
+QByteArray encodeFile(Form form, const QByteArray &text)
+{
+    switch (form) {
+    case Form::Bytes:
+        return text;
+    case Form::Utf8Bom:
+        return Utf8Bom + text;
+    case Form::Utf16Le:
+    case Form::Utf16Be: {
+        const bool le = form == Form::Utf16Le;
+        QStringEncoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return QByteArray(le ? "\xFF\xFE" : "\xFE\xFF") +
+               QByteArray(utf16(QString::fromUtf8(text)));
+    }
+    }
+    return text;
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes); // decodes only when taken as a text
+    return !utf8.hasError();
+}
+
+// A value's bytes as text. In a file without a mark: the system's 8-bit code page on Windows;
+// elsewhere UTF-8 when they are UTF-8, else Latin-1, which keeps every byte.
+QString decodeValue(Form form, QByteArrayView bytes)
+{
+    if (form != Form::Bytes)
+        return QString::fromUtf8(bytes);
+#ifdef Q_OS_WIN
+    return QStringDecoder(QStringConverter::System)(bytes);
+#else
+    return isUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+#endif
+}
+
+// A value's text as bytes of the file's own encoding; nothing when that cannot hold it.
+std::optional<QByteArray> encodeValue(Form form, const QByteArray &fileText, const QString &value)
+{
+    if (form != Form::Bytes)
+        return value.toUtf8();
+#ifdef Q_OS_WIN
+    Q_UNUSED(fileText);
+    QStringEncoder system(QStringConverter::System);
+    const QByteArray bytes = system(value);
+    if (system.hasError() || decodeValue(form, bytes) != value)
+        return std::nullopt;
+    return bytes;
+#else
+    if (isUtf8(fileText))
+        return value.toUtf8();
+    for (const QChar c : value) {
+        if (c.unicode() > 0xFF)
+            return std::nullopt;
+    }
+    return value.toLatin1();
+#endif
+}
+
+// ---- Lines ------------------------------------------------------------------------------------
+
 struct Line {
     qsizetype begin = 0; // first byte of the line
     qsizetype end = 0;   // one past its last byte, line ending excluded
     qsizetype next = 0;  // first byte of the following line
 };
 
+// Lines end at "\n" (a "\r" before it belongs to the ending); in a text without any "\n", at
+// a lone "\r".
 std::vector<Line> splitLines(const QByteArray &text)
 {
+    const char ending = text.contains('\n') ? '\n' : '\r';
     std::vector<Line> lines;
     qsizetype pos = 0;
     while (pos < text.size()) {
-        qsizetype newline = text.indexOf('\n', pos);
-        const qsizetype next = newline < 0 ? text.size() : newline + 1;
-        qsizetype end = newline < 0 ? text.size() : newline;
-        if (newline >= 0 && end > pos && text[end - 1] == '\r')
-            --end; // "\r\n"; a carriage return alone ends no line
+        const qsizetype found = text.indexOf(ending, pos);
+        const qsizetype next = found < 0 ? text.size() : found + 1;
+        qsizetype end = found < 0 ? text.size() : found;
+        if (ending == '\n' && found >= 0 && end > pos && text[end - 1] == '\r')
+            --end;
         lines.push_back({pos, end, next});
         pos = next;
     }
     return lines;
-}
-
-QByteArrayView trimmed(QByteArrayView bytes)
-{
-    return bytes.trimmed();
-}
-
-QString decode(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
-}
-
-bool sameName(QByteArrayView bytes, const QString &name)
-{
-    return decode(trimmed(bytes)).compare(name, Qt::CaseInsensitive) == 0;
-}
-
-// The section name of a "[name]" line, or nothing.
-std::optional<QByteArrayView> sectionName(QByteArrayView line)
-{
-    const QByteArrayView t = trimmed(line);
-    if (!t.startsWith('['))
-        return std::nullopt;
-    const qsizetype close = t.indexOf(']');
-    return close < 0 ? t.sliced(1) : t.sliced(1, close - 1);
-}
-
-struct Found {
-    qsizetype sectionLine = -1; // index of the section's header line
-    qsizetype lastLine = -1;    // last non-blank line of the section (the header when none)
-    qsizetype keyLine = -1;     // index of the key's line
-};
-
-Found find(const QByteArrayView text, const std::vector<Line> &lines, const QString &section,
-           const QString &key)
-{
-    Found found;
-    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
-        const QByteArrayView line = text.sliced(lines[i].begin, lines[i].end - lines[i].begin);
-        if (const auto name = sectionName(line)) {
-            if (found.sectionLine >= 0)
-                break; // the section ended
-            if (sameName(*name, section))
-                found.sectionLine = found.lastLine = i;
-            continue;
-        }
-        if (found.sectionLine < 0)
-            continue;
-        if (!trimmed(line).isEmpty())
-            found.lastLine = i;
-        const qsizetype equals = line.indexOf('=');
-        if (found.keyLine < 0 && equals > 0 && sameName(line.first(equals), key))
-            found.keyLine = i;
-    }
-    return found;
 }
 
 QByteArray lineEndingOf(const QByteArray &text, const std::vector<Line> &lines)
@@ -102,47 +138,173 @@ QByteArray lineEndingOf(const QByteArray &text, const std::vector<Line> &lines)
 #endif
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool sameName(QByteArrayView bytes, const QString &name)
+{
+    return decodeValue(Form::Bytes, bytes.trimmed()).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// The section name of a "[name]" line, or nothing.
+std::optional<QByteArrayView> sectionName(QByteArrayView line)
+{
+    const QByteArrayView t = line.trimmed();
+    if (!t.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(']');
+    return close < 0 ? t.sliced(1) : t.sliced(1, close - 1);
+}
+
+struct Found {
+    qsizetype sectionLine = -1; // the first section's header line
+    qsizetype lastLine = -1;    // the first section's last non-blank line (its header when none)
+    qsizetype keyLine = -1;     // the key's line, in whichever section of that name holds it
+};
+
+Found find(QByteArrayView text, const std::vector<Line> &lines, const QString &section,
+           const QString &key)
+{
+    Found found;
+    bool inSection = false;
+    bool inFirst = false;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        const QByteArrayView line = text.sliced(lines[i].begin, lines[i].end - lines[i].begin);
+        if (const auto name = sectionName(line)) {
+            inSection = sameName(*name, section);
+            inFirst = inSection && found.sectionLine < 0;
+            if (inFirst)
+                found.sectionLine = found.lastLine = i;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (inFirst && !line.trimmed().isEmpty())
+            found.lastLine = i;
+        const qsizetype equals = line.indexOf('=');
+        if (found.keyLine < 0 && equals > 0 && sameName(line.first(equals), key))
+            found.keyLine = i;
+    }
+    return found;
+}
+
+// ---- The value on its line --------------------------------------------------------------------
+
+// Where the value stands on a "key=value" line: [begin, end) is its text without quotes;
+// from `rest` on follows what is not the value (a closing quote's tail, an inline comment).
+struct ValueSpan {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype rest = 0;
+    bool quoted = false;
+};
+
+bool isCommentAt(QByteArrayView line, qsizetype i, qsizetype valueStart)
+{
+    return (line[i] == ';' || line[i] == '#') && i > valueStart && isBlank(line[i - 1]);
+}
+
+// After a closing quote only blanks may follow, then the line's end or a comment.
+bool closesValue(QByteArrayView line, qsizetype after)
+{
+    while (after < line.size() && isBlank(line[after]))
+        ++after;
+    return after == line.size() || line[after] == ';' || line[after] == '#';
+}
+
+ValueSpan valueSpan(QByteArrayView line)
+{
+    const qsizetype start = line.indexOf('=') + 1;
+    qsizetype begin = start;
+    while (begin < line.size() && isBlank(line[begin]))
+        ++begin;
+    if (begin < line.size() && (line[begin] == '"' || line[begin] == '\'')) {
+        for (qsizetype i = begin + 1; i < line.size(); ++i) {
+            if (line[i] == line[begin] && closesValue(line, i + 1))
+                return {begin + 1, i, i + 1, true};
+        }
+    }
+    qsizetype end = begin;
+    while (end < line.size() && !isCommentAt(line, end, start))
+        ++end;
+    const bool comment = end < line.size();
+    while (end > begin && isBlank(line[end - 1]))
+        --end;
+    return {begin, end, comment ? end : line.size(), false};
+}
+
+// The value as it is written after "=": quoted when it would otherwise read back differently.
+std::optional<QByteArray> writtenValue(const QByteArray &bytes)
+{
+    const QByteArray line = "=" + bytes;
+    const ValueSpan plain = valueSpan(line);
+    if (!plain.quoted && line.sliced(plain.begin, plain.end - plain.begin) == bytes.trimmed())
+        return bytes;
+    for (const char quote : {'"', '\''}) {
+        const QByteArray quoted = quote + bytes + quote;
+        const ValueSpan span = valueSpan("=" + quoted);
+        if (span.quoted && span.end - span.begin == bytes.size())
+            return quoted;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<QString> iniValue(const QByteArray &text, const QString &section, const QString &key)
+std::optional<QString> iniValue(const QByteArray &file, const QString &section, const QString &key)
 {
-    const std::vector<Line> lines = splitLines(text);
-    const Found found = find(text, lines, section, key);
+    const Decoded decoded = decodeFile(file);
+    const std::vector<Line> lines = splitLines(decoded.text);
+    const Found found = find(decoded.text, lines, section, key);
     if (found.keyLine < 0)
         return std::nullopt;
     const Line &line = lines[found.keyLine];
-    const QByteArrayView bytes = QByteArrayView(text).sliced(line.begin, line.end - line.begin);
-    QByteArrayView value = trimmed(bytes.sliced(bytes.indexOf('=') + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front())
-        value = value.sliced(1, value.size() - 2);
-    return decode(value);
+    const QByteArrayView bytes =
+        QByteArrayView(decoded.text).sliced(line.begin, line.end - line.begin);
+    const ValueSpan span = valueSpan(bytes);
+    return decodeValue(decoded.form, bytes.sliced(span.begin, span.end - span.begin));
 }
 
-QByteArray withIniValue(const QByteArray &text, const QString &section, const QString &key,
-                        const QString &value)
+std::optional<QByteArray> withIniValue(const QByteArray &file, const QString &section,
+                                       const QString &key, const QString &value)
 {
+    const Decoded decoded = decodeFile(file);
+    if (decoded.form == Form::Bytes && (file.startsWith("\xFF\xFE") || file.startsWith("\xFE\xFF")))
+        return std::nullopt; // starts like UTF-16 but does not decode as it: no telling its form
     QString flat = value;
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QByteArray entry = key.toUtf8() + '=' + flat.toUtf8();
+    const auto bytes = encodeValue(decoded.form, decoded.text, flat);
+    const auto written = bytes ? writtenValue(*bytes) : std::nullopt;
+    const auto keyBytes = encodeValue(decoded.form, decoded.text, key);
+    const auto sectionBytes = encodeValue(decoded.form, decoded.text, section);
+    if (!written || !keyBytes || !sectionBytes)
+        return std::nullopt;
+    const QByteArray entry = *keyBytes + '=' + *written;
 
+    QByteArray text = decoded.text;
     const std::vector<Line> lines = splitLines(text);
     const QByteArray eol = lineEndingOf(text, lines);
     const Found found = find(text, lines, section, key);
-    QByteArray result = text;
     if (found.keyLine >= 0) {
         const Line &line = lines[found.keyLine];
-        return result.replace(line.begin, line.end - line.begin, entry);
-    }
-    if (found.sectionLine >= 0) {
+        const QByteArrayView old = QByteArrayView(text).sliced(line.begin, line.end - line.begin);
+        const QByteArrayView rest = old.sliced(valueSpan(old).rest);
+        const QByteArray kept = rest.trimmed().isEmpty() ? QByteArray() : rest.toByteArray();
+        text.replace(line.begin, line.end - line.begin, entry + kept);
+    } else if (found.sectionLine >= 0) {
         const Line &after = lines[found.lastLine];
         if (after.next == after.end) // the section's last line has no line ending
-            return result.insert(after.end, eol + entry);
-        return result.insert(after.next, entry + eol);
+            text.insert(after.end, eol + entry);
+        else
+            text.insert(after.next, entry + eol);
+    } else {
+        if (!text.isEmpty() && !text.endsWith(eol.back()))
+            text += eol;
+        text += '[' + *sectionBytes + ']' + eol + entry + eol;
     }
-    if (!result.isEmpty() && !result.endsWith('\n'))
-        result += eol;
-    return result + '[' + section.toUtf8() + ']' + eol + entry + eol;
+    return encodeFile(decoded.form, text);
 }
 
 } // namespace cid

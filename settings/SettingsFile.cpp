@@ -11,6 +11,13 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace cid {
 
 namespace {
@@ -20,34 +27,108 @@ const QString Key = QStringLiteral("CallerIDPort");
 const QString FileName = QStringLiteral("Setting.ini");
 const QString DefaultPort = QStringLiteral("1");
 
-std::optional<QByteArray> readFile(const QString &path)
+// One place for the file, and what it holds now.
+struct Place {
+    bool exists = false;
+    std::optional<QByteArray> content; // the whole file, when it could be read
+    QString whyNot;                    // why the file may not be replaced; empty when it may
+};
+
+// The file beside the program is replaced only when it is a plain file of this user's with no
+// other name; the per-user file is the user's own, and a link to it is followed.
+enum class Links { Refuse, Follow };
+
+std::optional<QByteArray> readWhole(const QString &path, QString *why)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
         return std::nullopt;
-    const qint64 size = file.size();
-    if (size > SettingsFile::MaxFileSize)
-        return std::nullopt;
+    }
     // As many bytes as the file holds: read() with the limit would reserve all 16 MiB first.
-    return file.read(size);
+    QByteArray bytes = file.read(file.size());
+    if (file.error() != QFileDevice::NoError || !file.atEnd()) {
+        *why = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
 }
 
-bool writeFile(const QString &path, const QString &text)
+Place inspect(const QString &path, Links links)
 {
-    QByteArray content;
-    if (QFileInfo::exists(path)) {
-        const auto old = readFile(path);
-        if (!old)
-            return false; // never replace what could not be read whole
-        content = *old;
+    Place place;
+    const QFileInfo info(path);
+    place.exists = info.exists() || info.isSymLink();
+    if (place.exists) {
+        if (info.isSymLink() && links == Links::Refuse)
+            place.whyNot = QStringLiteral("it is a symbolic link");
+        else if (!info.isFile())
+            place.whyNot = QStringLiteral("it is not a plain file");
+        else if (info.size() > SettingsFile::MaxFileSize)
+            place.whyNot =
+                QStringLiteral("it is larger than %1 bytes").arg(SettingsFile::MaxFileSize);
+        if (info.isFile() && info.size() <= SettingsFile::MaxFileSize) {
+            QString why;
+            place.content = readWhole(path, &why);
+            if (place.whyNot.isEmpty())
+                place.whyNot = why;
+        }
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        if (place.whyNot.isEmpty() && ::stat(QFile::encodeName(path), &st) == 0) {
+            if (st.st_uid != ::geteuid())
+                place.whyNot = QStringLiteral("it belongs to another user");
+            else if (st.st_nlink > 1)
+                place.whyNot = QStringLiteral("it has other hard links");
+        }
+#endif
+        if (place.whyNot.isEmpty() && !withIniValue(*place.content, Section, Key, DefaultPort))
+            place.whyNot = QStringLiteral("its encoding cannot be written back");
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QFileInfo dir(info.absolutePath());
+    if (place.whyNot.isEmpty() && dir.exists() && !dir.isWritable())
+        place.whyNot = QStringLiteral("its folder cannot be written");
+    return place;
+}
+
+QString portIn(const std::optional<QByteArray> &content)
+{
+    const auto value = content ? iniValue(*content, Section, Key) : std::nullopt;
+    if (!value)
+        return DefaultPort;
+    return value->trimmed().left(SettingsFile::MaxValueLength).trimmed();
+}
+
+// Writes the whole text to a new file beside the old one, then puts it in place. Any failure
+// on the way leaves the old file as it was and gives the reason.
+QString replace(const QString &path, const QByteArray &text)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("cannot create its folder");
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(withIniValue(content, Section, Key, text));
-    return file.commit();
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    if (file.write(text) != text.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) { // EINVAL: cannot sync, nothing lost
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        return why;
+    }
+#endif
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+QString describe(const QString &path, const QString &why)
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
 } // namespace
@@ -59,50 +140,60 @@ SettingsFile::SettingsFile(const QString &besideExecutableDir, const QString &pe
 
 SettingsFile SettingsFile::forApplication()
 {
+#ifdef Q_OS_WIN
+    // %APPDATA%, the roaming profile that settings of this kind belong to.
+    const QString config = qEnvironmentVariable("APPDATA");
+#else
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
     return SettingsFile(QCoreApplication::applicationDirPath(),
                         QDir(config).filePath(QStringLiteral("cid-setup")));
 }
 
-bool SettingsFile::besideIsWritable() const
-{
-    const QFileInfo file(beside_);
-    if (file.exists())
-        return file.isFile() && file.isWritable();
-    const QFileInfo dir(file.absolutePath());
-    return dir.isDir() && dir.isWritable();
-}
-
-QString SettingsFile::readPath() const
-{
-    if (besideIsWritable() && QFileInfo::exists(beside_))
-        return beside_;
-    if (QFileInfo::exists(perUser_))
-        return perUser_;
-    return beside_;
-}
-
-QString SettingsFile::writePath() const
-{
-    return besideIsWritable() ? beside_ : perUser_;
-}
-
 QString SettingsFile::readPort() const
 {
-    const auto content = readFile(readPath());
-    const auto value = content ? iniValue(*content, Section, Key) : std::nullopt;
-    if (!value)
-        return DefaultPort;
-    return value->trimmed().left(MaxValueLength).trimmed();
+    const Place beside = inspect(beside_, Links::Refuse);
+    const Place perUser = inspect(perUser_, Links::Follow);
+    // The per-user file counts when the file beside the program may not be used, or is not
+    // there, or is not newer: a save that succeeds beside the program never touches the
+    // per-user file, so a per-user file written as late or later holds the last save.
+    bool usePerUser = perUser.content.has_value();
+    if (usePerUser && beside.whyNot.isEmpty() && beside.exists)
+        usePerUser = QFileInfo(perUser_).lastModified() >= QFileInfo(beside_).lastModified();
+    return portIn(usePerUser ? perUser.content : beside.content);
 }
 
-bool SettingsFile::writePort(const QString &text) const
+SettingsFile::Saved SettingsFile::writePort(const QString &text) const
 {
-    const QString path = writePath();
-    if (writeFile(path, text))
-        return true;
-    // The place beside the program looked writable but was not: remember it per user.
-    return path != perUser_ && writeFile(perUser_, text);
+    Saved saved;
+    const Place beside = inspect(beside_, Links::Refuse);
+    if (beside.whyNot.isEmpty()) {
+        const auto content =
+            withIniValue(beside.content.value_or(QByteArray()), Section, Key, text);
+        const QString why = content ? replace(beside_, *content)
+                                    : QStringLiteral("its encoding cannot hold the text");
+        if (why.isEmpty()) {
+            saved.path = beside_;
+            return saved;
+        }
+        saved.problems << describe(beside_, why);
+    } else {
+        saved.problems << describe(beside_, beside.whyNot);
+    }
+
+    const Place perUser = inspect(perUser_, Links::Follow);
+    QString why = perUser.whyNot;
+    if (why.isEmpty()) {
+        const auto content =
+            withIniValue(perUser.content.value_or(QByteArray()), Section, Key, text);
+        why = content ? replace(perUser_, *content)
+                      : QStringLiteral("its encoding cannot hold the text");
+    }
+    if (why.isEmpty())
+        saved.path = perUser_;
+    else
+        saved.problems << describe(perUser_, why);
+    return saved;
 }
 
 } // namespace cid

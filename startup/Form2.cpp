@@ -10,6 +10,7 @@
 #include "widgets/WindowLook.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace cid {
 
@@ -44,7 +45,16 @@ bool Form2::event(QEvent *event)
 void Form2::Command1Click()
 {
     const QString text = ui_->TPort->text();
-    settings_.writePort(text); // a file that cannot be written goes unnoticed
+    // A save that failed does not stop the dialog: the port is opened all the same. Where the
+    // text could not go, and where it went instead, is told on standard error.
+    const SettingsFile::Saved saved = settings_.writePort(text);
+    for (const QString &problem : saved.problems)
+        qWarning("cid-setup: cannot store the port text in %s", qPrintable(problem));
+    if (!saved.problems.isEmpty() && saved.stored())
+        qWarning("cid-setup: stored it in %s instead",
+                 qPrintable(QDir::toNativeSeparators(saved.path)));
+    else if (!saved.stored())
+        qWarning("cid-setup: the port text was not stored");
 
     const auto number = portNumberFromText(text);
     if (!number) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +42,7 @@ private slots:
     void failedOkKeepsDialogOpen_data();
     void failedOkKeepsDialogOpen();
     void okAgainWorksOnceTheUnitIsThere();
+    void failedSaveIsToldAndThePortOpensAllTheSame();
     void firstActivationLoadsMainWindowOnce();
     void exitEndsAtOnce();
     void failureUsesAttentionBox();
@@ -232,6 +234,37 @@ void TestForm2::okAgainWorksOnceTheUnitIsThere()
     QCOMPARE(messages_.size(), 1);
     QVERIFY(form1_->controller().MSComm1().PortOpen());
     QTRY_VERIFY(form2_.isNull());
+}
+
+// Neither place can take the text: a folder stands where Setting.ini should be, and a file
+// where the per-user folder should be. The dialog says so on standard error and goes on.
+void TestForm2::failedSaveIsToldAndThePortOpensAllTheSame()
+{
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir_->filePath(QStringLiteral("port4"))));
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("Setting.ini")));
+    QFile blocker(dir_->filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    Form1 form1;
+    form1.controller().MSComm1().setPortPattern(dir_->filePath(QStringLiteral("port{n}")));
+    Form2 dialog(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("blocker/user"))),
+                 [&form1]() -> Form1 & { return form1; });
+    dialog.messages().setSink([this](const QString &text, const QString &detail) {
+        messages_.append({text, detail});
+    });
+    dialog.ui().TPort->setText(QStringLiteral("4"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^cid-setup: cannot store the port text in "
+                                           ".*/Setting\\.ini: it is not a plain file$")));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral(
+            "^cid-setup: cannot store the port text in .*/blocker/user/Setting\\.ini: .+")));
+    QTest::ignoreMessage(QtWarningMsg, "cid-setup: the port text was not stored");
+    dialog.ui().Command1->click();
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(form1.controller().MSComm1().PortOpen());
+    form1.controller().MSComm1().setPortOpen(false);
 }
 
 void TestForm2::firstActivationLoadsMainWindowOnce()

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,13 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The text as UTF-16 with its byte order mark.
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QStringEncoder encoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return QByteArray(littleEndian ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(encoder(text));
+}
+
 } // namespace
 
 class TestSettingsFile : public QObject {
@@ -43,6 +52,11 @@ private slots:
     void unreadableFileGivesDefault();
     void unwritablePlaceFallsBackToPerUserFile();
     void perUserFileIsReadWhenProgramPlaceIsReadOnly();
+    void fileBesideIsNeverReplacedUnsafely_data();
+    void fileBesideIsNeverReplacedUnsafely();
+    void fullDiskLeavesTheOldFile_data();
+    void fullDiskLeavesTheOldFile();
+    void saveThatSucceedsNowhereSaysSo();
 };
 
 // What the dialog shows for a given Setting.ini (a null content: no file at all).
@@ -69,8 +83,23 @@ void TestSettingsFile::readsStoredPort_data()
         << QByteArray("[Setting]\nA=1\n[Other]\nCallerIDPort=9\n") << "1";
     QTest::newRow("first of two keys")
         << QByteArray("[Setting]\nCallerIDPort=2\nCallerIDPort=3\n") << "2";
-    QTest::newRow("second section of the same name")
-        << QByteArray("[Setting]\nA=1\n[Setting]\nCallerIDPort=8\n") << "1";
+    QTest::newRow("key only in a second section of the same name")
+        << QByteArray("[Setting]\nA=1\n[Other]\nB=2\n[Setting]\nCallerIDPort=8\n") << "8";
+    QTest::newRow("UTF-8 byte order mark")
+        << QByteArray("\xEF\xBB\xBF[Setting]\r\nCallerIDPort=\xDB\xB7\r\n")
+        << QString::fromUtf8("۷");
+    QTest::newRow("UTF-16, little endian")
+        << utf16(QStringLiteral("[Setting]\r\nCallerIDPort=۸\r\n"), true) << QString::fromUtf8("۸");
+    QTest::newRow("UTF-16, big endian")
+        << utf16(QStringLiteral("[Setting]\nCallerIDPort=9\n"), false) << "9";
+    QTest::newRow("carriage returns alone end the lines")
+        << QByteArray("[Other]\rCallerIDPort=1\r[Setting]\rCallerIDPort=6\r") << "6";
+    QTest::newRow("inline comment") << QByteArray("[Setting]\nCallerIDPort=7 ; the unit\n") << "7";
+    QTest::newRow("inline comment with #")
+        << QByteArray("[Setting]\nCallerIDPort=7\t# the unit\n") << "7";
+    QTest::newRow("quoted, then a comment")
+        << QByteArray("[Setting]\nCallerIDPort=\"7 ;x\" ; the unit's\n") << "7 ;x";
+    QTest::newRow("no blank, no comment") << QByteArray("[Setting]\nCallerIDPort=7;8\n") << "7;8";
     QTest::newRow("comment line") << QByteArray("[Setting]\n;CallerIDPort=9\nCallerIDPort=2\n")
                                   << "2";
     QTest::newRow("Persian digits")
@@ -124,24 +153,48 @@ void TestSettingsFile::writeKeepsEverythingElse_data()
     QTest::newRow("section appended, file's line ending used")
         << QByteArray("[More]\r\nA=b")
         << QByteArray("[More]\r\nA=b\r\n[Setting]\r\nCallerIDPort=7\r\n");
-    QTest::newRow("a carriage return alone ends no line")
-        << QByteArray("eCallerIDPort=7\r")
-        << QByteArray("eCallerIDPort=7\r\n[Setting]\nCallerIDPort=7\n");
-    QTest::newRow("other bytes kept") << QByteArray("\xff\xfe junk\n[Setting]\ncallerIDport = 3 \n")
-                                      << QByteArray("\xff\xfe junk\n[Setting]\nCallerIDPort=7\n");
+    QTest::newRow("a carriage return alone ends no line where line feeds end them")
+        << QByteArray("A=1\rB\n[Setting]\nCallerIDPort=1\r\n")
+        << QByteArray("A=1\rB\n[Setting]\nCallerIDPort=7\r\n");
+    QTest::newRow("carriage returns alone kept as line endings")
+        << QByteArray("[More]\rA=b") << QByteArray("[More]\rA=b\r[Setting]\rCallerIDPort=7\r");
+    QTest::newRow("other bytes kept") << QByteArray("\xff\x80 junk\n[Setting]\ncallerIDport = 3 \n")
+                                      << QByteArray("\xff\x80 junk\n[Setting]\nCallerIDPort=7\n");
+    QTest::newRow("UTF-8 byte order mark kept")
+        << QByteArray("\xEF\xBB\xBF; \xD9\x86\r\n[Setting]\r\nCallerIDPort=1\r\n")
+        << QByteArray("\xEF\xBB\xBF; \xD9\x86\r\n[Setting]\r\nCallerIDPort=7\r\n");
+    QTest::newRow("UTF-16 kept, little endian")
+        << utf16(QStringLiteral("; نيوارو\r\n[Setting]\r\nCallerIDPort=1\r\n"), true)
+        << utf16(QStringLiteral("; نيوارو\r\n[Setting]\r\nCallerIDPort=7\r\n"), true);
+    QTest::newRow("UTF-16 kept, big endian, section added")
+        << utf16(QStringLiteral("[More]\nA=b\n"), false)
+        << utf16(QStringLiteral("[More]\nA=b\n[Setting]\nCallerIDPort=7\n"), false);
+    QTest::newRow("key replaced in the second section that holds it")
+        << QByteArray("[Setting]\nA=1\n[Setting]\nCallerIDPort=8\n")
+        << QByteArray("[Setting]\nA=1\n[Setting]\nCallerIDPort=7\n");
+    QTest::newRow("key added to the first of two sections, none appended")
+        << QByteArray("[Setting]\nA=1\n[Other]\n[setting]\nB=2\n")
+        << QByteArray("[Setting]\nA=1\nCallerIDPort=7\n[Other]\n[setting]\nB=2\n");
+    QTest::newRow("inline comment kept")
+        << QByteArray("[Setting]\nCallerIDPort=12   ; the unit's port\n")
+        << QByteArray("[Setting]\nCallerIDPort=7   ; the unit's port\n");
+    QTest::newRow("quoted value's comment kept")
+        << QByteArray("[Setting]\nCallerIDPort=\"1\" # port\n")
+        << QByteArray("[Setting]\nCallerIDPort=7 # port\n");
 }
 
 void TestSettingsFile::writeKeepsEverythingElse()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    QCOMPARE(withIniValue(before, Section, Key, QStringLiteral("7")), after);
+    QCOMPARE(withIniValue(before, Section, Key, QStringLiteral("7")).value_or("refused"), after);
 
     QTemporaryDir dir;
     const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
     writeBytes(settings.besideExecutablePath(), before);
-    QVERIFY(settings.writePort(QStringLiteral("7")));
+    QCOMPARE(settings.writePort(QStringLiteral("7")).path, settings.besideExecutablePath());
     QCOMPARE(readBytes(settings.besideExecutablePath()), after);
+    QCOMPARE(settings.readPort(), QStringLiteral("7"));
 }
 
 // The text is stored as typed and reads back as the dialog will show it.
@@ -162,6 +215,10 @@ void TestSettingsFile::storedTextReadsBackTheSame_data()
                               << "[x]";
     QTest::newRow("line breaks cannot add lines") << "5\n[Other]\r\nCallerIDPort=9"
                                                   << "5 [Other]  CallerIDPort=9";
+    QTest::newRow("what reads as a comment is quoted") << "7 ;x"
+                                                       << "7 ;x";
+    QTest::newRow("quotes of its own") << "\"7\""
+                                       << "\"7\"";
     QTest::newRow("10,000 characters")
         << QString(10000, QLatin1Char('x')) << QString(254, QLatin1Char('x'));
 }
@@ -172,8 +229,8 @@ void TestSettingsFile::storedTextReadsBackTheSame()
     QFETCH(QString, shown);
     QTemporaryDir dir;
     const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
-    QVERIFY(settings.writePort(QStringLiteral("1")));
-    QVERIFY(settings.writePort(typed));
+    QVERIFY(settings.writePort(QStringLiteral("1")).stored());
+    QVERIFY(settings.writePort(typed).stored());
     QCOMPARE(settings.readPort(), shown);
     const QList<QByteArray> lines = readBytes(settings.besideExecutablePath()).split('\n');
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
@@ -186,7 +243,7 @@ void TestSettingsFile::createsMissingFile()
     QTemporaryDir dir;
     const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
     QVERIFY(!QFile::exists(settings.besideExecutablePath()));
-    QVERIFY(settings.writePort(QStringLiteral("12")));
+    QVERIFY(settings.writePort(QStringLiteral("12")).stored());
     QVERIFY(readBytes(settings.besideExecutablePath()).contains("[Setting]"));
     QCOMPARE(settings.readPort(), QStringLiteral("12"));
 }
@@ -224,7 +281,8 @@ void TestSettingsFile::unwritablePlaceFallsBackToPerUserFile()
     const QString user = dir.filePath(QStringLiteral("config/cid-setup"));
     const SettingsFile settings(readOnly, user);
     QCOMPARE(settings.readPort(), QStringLiteral("1"));
-    QVERIFY(settings.writePort(QStringLiteral("4")));
+    QCOMPARE(settings.writePort(QStringLiteral("4")).path,
+             QDir(user).filePath(QStringLiteral("Setting.ini")));
     QCOMPARE(readBytes(QDir(user).filePath(QStringLiteral("Setting.ini"))),
              QByteArray("[Setting]\nCallerIDPort=4\n"));
     QCOMPARE(settings.readPort(), QStringLiteral("4"));
@@ -243,10 +301,177 @@ void TestSettingsFile::perUserFileIsReadWhenProgramPlaceIsReadOnly()
     QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const SettingsFile settings(bin, dir.filePath(QStringLiteral("user")));
     QCOMPARE(settings.readPort(), QStringLiteral("2")); // the shipped default
-    QVERIFY(settings.writePort(QStringLiteral("6")));
+    QVERIFY(settings.writePort(QStringLiteral("6")).stored());
     QCOMPARE(settings.readPort(), QStringLiteral("6")); // the user's own choice wins
     QFile::setPermissions(bin,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Setting.ini beside the program is replaced only when it is a plain file of this user's with
+// no other name, that can be read whole and written back in its own encoding. Otherwise it is
+// left exactly as it is, the per-user file holds the text, and the next start finds it there.
+void TestSettingsFile::fileBesideIsNeverReplacedUnsafely_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symbolic link") << "symlink";
+    QTest::newRow("hard link") << "hardlink";
+    QTest::newRow("over the size limit") << "oversized";
+    QTest::newRow("encoding cannot hold the text") << "latin1";
+    QTest::newRow("another user's file") << "foreign";
+    QTest::newRow("folder read-only, file writable") << "readonly-folder";
+}
+
+void TestSettingsFile::fileBesideIsNeverReplacedUnsafely()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.ini"));
+    QVERIFY(QDir().mkpath(bin));
+    const SettingsFile settings(bin, dir.filePath(QStringLiteral("user")));
+    const QString beside = settings.besideExecutablePath();
+    QByteArray before = "[Setting]\nCallerIDPort=9\n";
+    QString typed = QStringLiteral("100");
+    if (kind == QLatin1String("symlink")) {
+        writeBytes(elsewhere, before);
+        QVERIFY(QFile::link(elsewhere, beside));
+    } else if (kind == QLatin1String("hardlink")) {
+        writeBytes(elsewhere, before);
+        QCOMPARE(::link(QFile::encodeName(elsewhere), QFile::encodeName(beside)), 0);
+    } else if (kind == QLatin1String("oversized")) {
+        before += QByteArray(SettingsFile::MaxFileSize, ';');
+        writeBytes(beside, before);
+    } else if (kind == QLatin1String("latin1")) {
+        before = "; caf\xE9\n[Setting]\nCallerIDPort=9\n";
+        writeBytes(beside, before);
+        typed = QString::fromUtf8("۱۰۰");
+    } else if (kind == QLatin1String("foreign")) {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        writeBytes(beside, before);
+        QCOMPARE(::chown(QFile::encodeName(beside), 65534, 65534), 0);
+    } else if (kind == QLatin1String("readonly-folder")) {
+        if (::geteuid() == 0)
+            QSKIP("root writes into any folder: checked by the unprivileged run");
+        writeBytes(beside, before);
+        QVERIFY(QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QByteArray besideBefore = readBytes(beside);
+
+    const SettingsFile::Saved saved = settings.writePort(typed);
+    QCOMPARE(saved.path, settings.perUserPath());
+    QCOMPARE(saved.problems.size(), 1);
+    QVERIFY2(saved.problems.first().startsWith(beside), qPrintable(saved.problems.first()));
+    QCOMPARE(readBytes(beside), besideBefore);
+    if (kind == QLatin1String("symlink") || kind == QLatin1String("hardlink")) {
+        QCOMPARE(readBytes(elsewhere), before);
+        QCOMPARE(QFileInfo(beside).isSymLink(), kind == QLatin1String("symlink"));
+    }
+    QCOMPARE(settings.readPort(), typed); // the next start finds what the operator confirmed
+    QFile::setPermissions(bin,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+namespace {
+
+// A tiny file system of its own, filled to the last byte but for what the test puts on it.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        if (::geteuid() != 0) {
+            skip_ = QStringLiteral("mounting a small tmpfs needs root");
+            return;
+        }
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=64k"), QStringLiteral("tmpfs"), dir_.path()});
+        if (!mount.waitForFinished() || mount.exitCode() != 0) {
+            skip_ = QStringLiteral("cannot mount a tmpfs here: ") +
+                    QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+            return;
+        }
+        mounted_ = true;
+    }
+    ~FullDisk()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {dir_.path()});
+    }
+    QString skipReason() const { return skip_; }
+    QString path() const { return dir_.path(); }
+    // Takes every free byte.
+    void fill()
+    {
+        QFile filler(QDir(dir_.path()).filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    QString skip_;
+};
+
+} // namespace
+
+// A full disk under the program's folder: the old file stays byte for byte, the text goes to
+// the per-user file, and the next start shows it. With the per-user file on the full disk too,
+// it is stored nowhere and says so.
+void TestSettingsFile::fullDiskLeavesTheOldFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("small file") << QByteArray("[Setting]\nCallerIDPort=9\n");
+    QTest::newRow("file with other sections")
+        << QByteArray("; shipped\r\n[Setting]\r\nCallerIDPort=9\r\n[Unit]\r\nModel=2\r\n");
+    QTest::newRow("no file yet") << QByteArray();
+}
+
+void TestSettingsFile::fullDiskLeavesTheOldFile()
+{
+    QFETCH(QByteArray, before);
+    FullDisk disk;
+    if (!disk.skipReason().isEmpty())
+        QSKIP(qPrintable(disk.skipReason()));
+    QTemporaryDir user;
+    const SettingsFile settings(disk.path(), user.path());
+    if (!before.isNull())
+        writeBytes(settings.besideExecutablePath(), before);
+    disk.fill();
+
+    const SettingsFile::Saved saved = settings.writePort(QStringLiteral("100"));
+    QCOMPARE(saved.path, settings.perUserPath());
+    QCOMPARE(saved.problems.size(), 1);
+    QCOMPARE(QFile::exists(settings.besideExecutablePath()), !before.isNull());
+    QCOMPARE(readBytes(settings.besideExecutablePath()), before);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("filler")} +
+                 (before.isNull() ? QStringList() : QStringList{QStringLiteral("Setting.ini")}));
+    QCOMPARE(settings.readPort(), QStringLiteral("100"));
+}
+
+void TestSettingsFile::saveThatSucceedsNowhereSaysSo()
+{
+    FullDisk disk;
+    if (!disk.skipReason().isEmpty())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString userDir = QDir(disk.path()).filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(userDir));
+    const SettingsFile settings(disk.path(), userDir);
+    writeBytes(settings.besideExecutablePath(), "[Setting]\nCallerIDPort=9\n");
+    writeBytes(settings.perUserPath(), "[Setting]\nCallerIDPort=8\n");
+    disk.fill();
+
+    const SettingsFile::Saved saved = settings.writePort(QStringLiteral("100"));
+    QVERIFY(!saved.stored());
+    QCOMPARE(saved.problems.size(), 2);
+    QCOMPARE(readBytes(settings.besideExecutablePath()), QByteArray("[Setting]\nCallerIDPort=9\n"));
+    QCOMPARE(readBytes(settings.perUserPath()), QByteArray("[Setting]\nCallerIDPort=8\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
