@@ -1,6 +1,8 @@
 #include "cli/CliMain.h"
 #include "gui/GuiMain.h"
+#include "options/ExitStatus.h"
 #include "options/ProgramOptions.h"
+#include "session/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,6 +44,7 @@ int runGui(int argc, char *argv[], const cid::ProgramOptions &options)
 
 int main(int argc, char *argv[])
 {
+    cid::openMissingStandardStreams(); // before anything opens a file
     QCoreApplication::setApplicationName(QStringLiteral("cid-setup"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CID_VERSION));
     QStringList arguments;
@@ -52,7 +55,7 @@ int main(int argc, char *argv[])
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "cid-setup: %s\n\n%s", qPrintable(options.error),
                      qPrintable(cid::ProgramOptions::usage()));
-        return 64;
+        return cid::ExitStatus::WrongArguments;
     }
     if (options.help) {
         std::printf("%s", qPrintable(cid::ProgramOptions::usage()));

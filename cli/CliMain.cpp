@@ -5,15 +5,17 @@
 #include "config/core/ConfigController.h"
 #include "config/core/PortText.h"
 #include "config/core/Texts.h"
+#include "options/ExitStatus.h"
 #include "options/ProgramOptions.h"
 #include "serial/UnitLine.h"
 #include "session/Session.h"
+#include "session/TerminationSignals.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -44,21 +46,34 @@ bool interactive()
 int runCli(int argc, char *argv[], const ProgramOptions &options)
 {
     QCoreApplication app(argc, argv);
+    TerminationSignals termination;
     Session session(options);
-    QString error;
-    if (!session.start(&error)) {
-        printError(QStringLiteral("cid-setup: cannot start the simulated unit"), error);
-        return 1;
+    if (const QString error = session.openLog(); !error.isEmpty()) {
+        printError(QStringLiteral("cid-setup: cannot use the traffic log ") + error, {});
+        return ExitStatus::WrongArguments;
     }
+    if (const QString error = session.startSimulation(); !error.isEmpty()) {
+        printError(QStringLiteral("cid-setup: cannot start the simulated unit"), error);
+        return ExitStatus::NoSimulation;
+    }
+    QObject::connect(&session, &Session::logWriteFailed, [](const QString &reason) {
+        printError(QStringLiteral("cid-setup: cannot write the traffic log: ") + reason, {});
+    });
 
     CliView view(stdout, stderr);
     ConfigController controller(view);
-    controller.setExitHandler([] {});
+    InputLines input;
+    std::optional<int> ending; // the program is ending, with this status
+    controller.setExitHandler([&] {
+        ending = controller.exitStatus();
+        input.interrupt();
+    });
+    QObject::connect(&termination, &TerminationSignals::received, &controller, [&](int signal) {
+        controller.ExitProgram(TerminationSignals::statusFor(signal));
+    });
     controller.setTimings(Session::timings());
     SerialLink &link = controller.MSComm1();
-    const QString logError = session.attach(link);
-    if (!logError.isEmpty())
-        printError(QStringLiteral("cid-setup: cannot write the log ") + options.logPath, logError);
+    session.attach(link);
 
     controller.Load();
     controller.selectProtocol(options.protocolIndex);
@@ -69,23 +84,28 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
     const auto port = portNumberFromText(text);
     if (!port) {
         printError(texts::portDialogFailure(), notAPortNumber(text));
-        return 2;
+        return ExitStatus::PortNotOpened;
     }
     if (!openUnitLine(link, *port)) {
         printError(texts::portDialogFailure(), link.lastError().detail());
-        return 2;
+        return ExitStatus::PortNotOpened;
+    }
+    if (const int signal = TerminationSignals::pending()) {
+        controller.ExitProgram(TerminationSignals::statusFor(signal)); // before the first code
+        return *ending;
     }
 
     controller.Command1Click();
-    InputLines input;
-    while (controller.outcome() != RunOutcome::Success) {
+    while (!ending && controller.outcome() != RunOutcome::Success) {
         if (interactive())
             std::fprintf(stderr, "Enter: %s   q: %s\n",
                          view.retryButtonCaption().toUtf8().constData(), "exit");
         const std::optional<QString> answer = input.next();
+        if (ending)
+            break;
         if (!answer || answer->trimmed() == QLatin1String("q")) {
             controller.ExitProgram();
-            return 1;
+            return ExitStatus::LeftOnRetry;
         }
         if (!answer->trimmed().isEmpty()) {
             std::fprintf(stderr, "an empty line retries, q leaves\n");
@@ -93,7 +113,13 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
         }
         controller.RetryAfterReset();
     }
-    return 0;
+    if (ending)
+        return *ending;
+    if (session.logFailed())
+        return ExitStatus::LogNotWritten;
+    if (view.outputFailed())
+        return ExitStatus::OutputNotWritten;
+    return ExitStatus::Success;
 }
 
 } // namespace cid

@@ -29,8 +29,11 @@ CliView::CliView(std::FILE *out, std::FILE *err)
 void CliView::line(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
+                             std::size_t(bytes.size()) &&
+                         std::fflush(stream) == 0;
+    if (!written && stream == out_)
+        outputFailed_ = true; // a full disk, a closed pipe: the run goes on all the same
 }
 
 void CliView::fillBaudList(const QStringList &items)

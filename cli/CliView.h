@@ -37,6 +37,9 @@ public:
     void showSuccessPanel() override;
     void showMessage(const QString &text, const QString &detail) override;
 
+    // A line could not be written to standard output.
+    bool outputFailed() const { return outputFailed_; }
+
 private:
     void line(std::FILE *stream, const QString &text);
     void printPanel(RunOutcome outcome, const QString &panel, const QString &label9);
@@ -50,6 +53,7 @@ private:
     std::optional<RetryAppearance> appearance_;
     bool retryShown_ = false;
     bool successShown_ = false;
+    bool outputFailed_ = false;
 };
 
 } // namespace cid

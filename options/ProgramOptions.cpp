@@ -104,7 +104,8 @@ QString ProgramOptions::usage()
         "  --port-pattern PATTERN Device for a port number; {n} stands for the number\n"
         "                         (default: /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>,\n"
         "                         /dev/ttyS<n-1>; environment: CID_PORT_PATTERN).\n"
-        "  --log FILE             Append every byte sent and received to FILE.\n"
+        "  --log FILE             Append every byte sent and received to FILE (a regular\n"
+        "                         file; \"-\" for standard error).\n"
         "  --simulate[=SCENARIO]  Talk to a simulated unit: every port number opens it.\n"
         "  -h, --help             Show this help.\n"
         "  -v, --version          Show the version.\n"
@@ -112,8 +113,12 @@ QString ProgramOptions::usage()
         "Headless mode: every list entry is printed as it is added; when a panel shows,\n"
         "\"outcome: success|retry|reset-required|reset-done\" and the panel's texts follow.\n"
         "On the retry panel an empty line retries and \"q\" (or the end of input) leaves.\n"
-        "Exit status: 0 success, 1 left from the retry panel, 2 the port could not be opened,\n"
-        "64 wrong arguments.\n");
+        "\n"
+        "Exit status: 0 success; 1 left from the retry panel; 2 the port could not be\n"
+        "opened; 3 the run succeeded but the traffic log could not be written whole;\n"
+        "4 the run succeeded but standard output could not be written; 5 the simulated\n"
+        "unit could not start; 64 wrong arguments (a --log that is not a regular file\n"
+        "too); 128 + n ended by signal n (130 Ctrl+C, 143 kill, 129 terminal closed).\n");
 #ifdef Q_OS_UNIX
     text += QStringLiteral("\nScenario words for --simulate (comma-separated):\n  ") +
             sim::Scenario::help().join(QStringLiteral("\n  ")) + QLatin1Char('\n');

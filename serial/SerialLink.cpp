@@ -2,8 +2,13 @@
 
 #include "serial/PortResolver.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace cid {
 
@@ -61,15 +66,29 @@ QSerialPort::FlowControl flowControlFor(int handshaking)
     }
 }
 
+const QString NotFoundFix = QStringLiteral(
+    "Check that the unit is plugged in and that the port number is right (see --port-pattern).");
+
+// The device may be opened for reading and writing as far as its permissions go: a refusal
+// then means that another program holds it (its lock, or the device kept for itself).
+bool permitted(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
+#else
+    Q_UNUSED(device);
+    return true;
+#endif
+}
+
 // What usually mends a failed open, for the error the port reported.
-QString fixFor(QSerialPort::SerialPortError error, const QString &reason, const QString &device)
+QString fixFor(QSerialPort::SerialPortError error, const QString &device)
 {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("Check that the unit is plugged in and that the port number is "
-                              "right (see --port-pattern).");
+        return NotFoundFix;
     case QSerialPort::PermissionError: {
-        if (reason.contains(QLatin1String("lock"), Qt::CaseInsensitive))
+        if (permitted(device))
             return QStringLiteral("Another program holds the port: close it and try again.");
         QString group = QFileInfo(device).group();
         if (group.isEmpty() || group == QLatin1String("root") || group == QLatin1String("tty"))
@@ -183,7 +202,20 @@ bool SerialLink::setPortOpen(bool open)
     const QString device = devicePath();
     if (device.isEmpty())
         return fail(QStringLiteral("Port %1 names no device.").arg(commPort_));
+#ifdef Q_OS_UNIX
+    // The device itself, whatever link names it: its lock is then the one every program
+    // takes, and root, whom the device's exclusive mode does not stop, is stopped by it.
+    const QString resolved = QFileInfo(device).canonicalFilePath();
+    if (resolved.isEmpty()) {
+        fail(QStringLiteral("No such device."), NotFoundFix);
+        emit openFailed(lastError_);
+        return false;
+    }
+    port_.setPortName(resolved);
+#else
+    const QString resolved = device;
     port_.setPortName(device);
+#endif
     port_.setBaudRate(baudRate_);
     port_.setParity(parity_);
     port_.setDataBits(dataBits_);
@@ -194,7 +226,7 @@ bool SerialLink::setPortOpen(bool open)
         const QSerialPort::SerialPortError error = port_.error();
         const QString reason = port_.errorString();
         port_.clearError();
-        fail(reason, fixFor(error, reason, device));
+        fail(reason, fixFor(error, resolved));
         emit openFailed(lastError_);
         return false;
     }

@@ -4,53 +4,196 @@
 #include "serial/SerialLink.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace cid {
 
-TrafficLog::TrafficLog(const QString &path, QObject *parent) : QObject(parent), file_(path)
+namespace {
+
+// A text from outside as it may stand in the log: printable ASCII, everything else ".".
+QString shown(const QString &text)
 {
-    file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    return printableText(text.toUtf8());
+}
+
+#ifdef Q_OS_UNIX
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Opens the path for appending only when it is, or will be, a regular file. A FIFO or a device
+// is refused from what stat says, before any open: opening a serial device alone can change its
+// lines. Opening without blocking, and checking the opened file again, closes the gap between
+// the two.
+int openRegularFile(const QString &path, QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("not a regular file");
+        return -1;
+    }
+    const int fd = ::open(name.constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = errno == ENXIO ? QStringLiteral("not a regular file") : systemError();
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = QStringLiteral("not a regular file");
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+#endif
+
+} // namespace
+
+std::unique_ptr<TrafficLog> TrafficLog::open(const QString &path, QString *error)
+{
+    std::unique_ptr<TrafficLog> log(new TrafficLog);
+    if (path == QLatin1String("-")) {
+        log->toStandardError_ = true;
+        if (!log->file_.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            *error = log->file_.errorString();
+            return nullptr;
+        }
+        return log;
+    }
+#ifdef Q_OS_UNIX
+    const int fd = openRegularFile(path, error);
+    if (fd < 0)
+        return nullptr;
+    if (!log->file_.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                         QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = log->file_.errorString();
+        return nullptr;
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("not a regular file");
+        return nullptr;
+    }
+    log->file_.setFileName(path);
+    if (!log->file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        *error = log->file_.errorString();
+        return nullptr;
+    }
+#endif
+    return log;
+}
+
+TrafficLog::~TrafficLog()
+{
+    if (droppedLines_ > 0 && toStandardError_)
+        std::fprintf(stderr, "cid-setup: %lld log lines dropped: standard error was not ready\n",
+                     droppedLines_);
 }
 
 void TrafficLog::attach(SerialLink &link)
 {
     connect(&link, &SerialLink::sent, this, [this](const QByteArray &b) { bytes("tx", b); });
-    connect(&link, &SerialLink::received, this, [this](const QByteArray &b) { bytes("rx", b); });
-    connect(&link, &SerialLink::portOpened, this, [this, &link](const QString &device) {
-        note(QStringLiteral("open %1 port %2 %3 threshold %4")
-                 .arg(device)
-                 .arg(link.CommPort())
-                 .arg(link.Settings())
-                 .arg(link.RThreshold()));
-    });
-    connect(&link, &SerialLink::portClosed, this, [this] { note(QStringLiteral("close")); });
+    connect(&link, &SerialLink::received, this, &TrafficLog::received);
+    connect(&link, &SerialLink::portOpened, this,
+            [this, &link](const QString &device) { opened(link, device); });
+    connect(&link, &SerialLink::portClosed, this, &TrafficLog::closed);
     connect(&link, &SerialLink::openFailed, this,
             [this](const SerialError &e) { error("open failed", e); });
     connect(&link, &SerialLink::linkLost, this,
             [this](const SerialError &e) { error("link lost", e); });
 }
 
-void TrafficLog::note(const QString &text)
+void TrafficLog::opened(const SerialLink &link, const QString &device)
 {
-    if (!file_.isOpen())
+    receivedSinceOpen_ = unloggedBytes_ = unloggedChunks_ = 0;
+    note(QStringLiteral("open %1 port %2 %3 threshold %4")
+             .arg(shown(device))
+             .arg(link.CommPort())
+             .arg(shown(link.Settings()))
+             .arg(link.RThreshold()));
+}
+
+void TrafficLog::closed()
+{
+    if (unloggedChunks_ > 0)
+        note(QStringLiteral("rx %1 more bytes in %2 chunks not logged")
+                 .arg(unloggedBytes_)
+                 .arg(unloggedChunks_));
+    unloggedBytes_ = unloggedChunks_ = 0;
+    note(QStringLiteral("close"));
+}
+
+void TrafficLog::received(const QByteArray &data)
+{
+    if (receivedSinceOpen_ >= ReceivedBudget) {
+        unloggedBytes_ += data.size();
+        ++unloggedChunks_;
         return;
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    file_.write((stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
+    }
+    receivedSinceOpen_ += data.size();
+    bytes("rx", data);
+    if (receivedSinceOpen_ >= ReceivedBudget)
+        note(QStringLiteral("rx %1 bytes logged since the port opened: more are only counted")
+                 .arg(receivedSinceOpen_));
 }
 
 void TrafficLog::bytes(const char *direction, const QByteArray &data)
 {
-    note(QStringLiteral("%1 %2 %3 |%4|")
-             .arg(QLatin1String(direction))
-             .arg(data.size())
-             .arg(hexText(data), printableText(data)));
+    for (qsizetype at = 0; at < data.size(); at += BytesPerLine) {
+        const QByteArrayView part =
+            QByteArrayView(data).sliced(at, qMin(BytesPerLine, data.size() - at));
+        note(QStringLiteral("%1 %2 %3 |%4|")
+                 .arg(QLatin1String(direction))
+                 .arg(part.size())
+                 .arg(hexText(part), printableText(part)));
+    }
 }
 
 void TrafficLog::error(const char *what, const SerialError &e)
 {
     note(QStringLiteral("%1: %2").arg(
-        QLatin1String(what), e.detail().replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+        QLatin1String(what), shown(e.detail().replace(QLatin1Char('\n'), QStringLiteral(" | ")))));
+}
+
+void TrafficLog::note(const QString &text)
+{
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    write((stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
+}
+
+void TrafficLog::write(const QByteArray &line)
+{
+#ifdef Q_OS_UNIX
+    if (toStandardError_) {
+        // A line of this length fits whole once the pipe or terminal says it takes more.
+        pollfd ready{STDERR_FILENO, POLLOUT, 0};
+        if (::poll(&ready, 1, 0) != 1 || !(ready.revents & POLLOUT)) {
+            ++droppedLines_;
+            return;
+        }
+    }
+#endif
+    if (file_.write(line) == line.size())
+        return;
+    if (!failed_) {
+        failed_ = true;
+        emit writeFailed(file_.errorString());
+    }
 }
 
 } // namespace cid

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace cid {
 
 class SerialLink;
@@ -11,25 +13,57 @@ struct SerialError;
 
 // A record, for support, of everything that crosses the serial line: one line per chunk sent
 // or received (local time to the millisecond, direction, byte count, hex, printable text),
-// and one per port opening, closing and failure. Appends to the file; each line is written
-// whole as it happens, so the record survives a crash.
+// and one per port opening, closing and failure. Each line is written whole as it happens, so
+// the record survives a crash.
+//
+// It never stalls or corrupts the run:
+// - it goes only to a regular file (appended to, or created), or to standard error ("-");
+//   a FIFO, a device (the unit's own port among them) or anything else is refused before it is
+//   opened for writing;
+// - on standard error a line that cannot be written at once (a reader that stopped reading) is
+//   dropped, never waited for;
+// - every text from outside (device paths, the system's reasons) is shown like the unit's
+//   bytes, printable ASCII only, so nothing can forge a line;
+// - a unit that floods the line gets its first ReceivedBudget bytes after each opening logged;
+//   beyond that received chunks are counted, and the count is logged when the port closes.
+// A write that fails (a full disk) is reported once through writeFailed, and logging goes on.
 class TrafficLog : public QObject {
     Q_OBJECT
 public:
-    explicit TrafficLog(const QString &path, QObject *parent = nullptr);
+    static constexpr qint64 ReceivedBudget = 256 * 1024;
+    static constexpr qsizetype BytesPerLine = 512; // longer chunks take several lines
 
-    bool isOpen() const { return file_.isOpen(); }
-    QString errorString() const { return file_.errorString(); }
+    // The log at this path ("-": standard error), or nothing with the reason in error.
+    static std::unique_ptr<TrafficLog> open(const QString &path, QString *error);
+    ~TrafficLog() override;
 
     // Records this link's traffic from now on.
     void attach(SerialLink &link);
+    // A write has failed since the log was opened.
+    bool hasFailed() const { return failed_; }
+
+signals:
+    // The first write that fails, with the system's reason; later failures are not told again.
+    void writeFailed(const QString &reason);
 
 private:
+    TrafficLog() = default;
+
     void note(const QString &text);
     void bytes(const char *direction, const QByteArray &data);
+    void received(const QByteArray &data);
     void error(const char *what, const SerialError &error);
+    void write(const QByteArray &line);
+    void opened(const SerialLink &link, const QString &device);
+    void closed();
 
     QFile file_;
+    bool toStandardError_ = false;
+    bool failed_ = false;
+    qint64 receivedSinceOpen_ = 0;
+    qint64 unloggedBytes_ = 0;
+    qint64 unloggedChunks_ = 0;
+    qint64 droppedLines_ = 0; // standard error was not ready for them
 };
 
 } // namespace cid

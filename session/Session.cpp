@@ -6,6 +6,7 @@
 #ifdef Q_OS_UNIX
 #include "sim/SimulatedUnit.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #endif
 
@@ -23,20 +24,36 @@ Session::Session(const ProgramOptions &options) : options_(options)
 
 Session::~Session() = default;
 
-bool Session::start(QString *error)
+QString Session::openLog()
 {
-    if (!options_.simulate)
-        return true;
+    if (options_.logPath.isEmpty() || log_)
+        return {};
+    QString error;
+    log_ = TrafficLog::open(options_.logPath, &error);
+    if (!log_)
+        return QStringLiteral("%1: %2").arg(options_.logPath, error);
+    connect(log_.get(), &TrafficLog::writeFailed, this, &Session::logWriteFailed);
+    return {};
+}
+
+QString Session::startSimulation()
+{
+    if (!options_.simulate || simulation_)
+        return {};
 #ifdef Q_OS_UNIX
     auto simulation = std::make_unique<Simulation>();
-    simulation->unit = sim::startSimulation(*options_.simulate, simulation->folder.path(), error);
+    // Only ever a folder of its own: the unit's link is made, and removed, nowhere else.
+    if (!simulation->folder.isValid())
+        return QStringLiteral("cannot create a temporary folder (%1): %2")
+            .arg(QDir::tempPath(), simulation->folder.errorString());
+    QString error;
+    simulation->unit = sim::startSimulation(*options_.simulate, simulation->folder.path(), &error);
     if (!simulation->unit)
-        return false;
+        return error;
     simulation_ = std::move(simulation);
-    return true;
+    return {};
 #else
-    *error = QStringLiteral("--simulate needs a POSIX system");
-    return false;
+    return QStringLiteral("--simulate needs a POSIX system");
 #endif
 }
 
@@ -49,16 +66,17 @@ QString Session::simulatedPortPath() const
     return {};
 }
 
-QString Session::attach(SerialLink &link)
+void Session::attach(SerialLink &link)
 {
     const QString simulated = simulatedPortPath();
     link.setPortPattern(simulated.isEmpty() ? options_.portPattern : simulated);
-    if (options_.logPath.isEmpty())
-        return {};
-    if (!log_)
-        log_ = std::make_unique<TrafficLog>(options_.logPath);
-    log_->attach(link);
-    return log_->isOpen() ? QString() : log_->errorString();
+    if (log_)
+        log_->attach(link);
+}
+
+bool Session::logFailed() const
+{
+    return log_ && log_->hasFailed();
 }
 
 RunTimings Session::timings()

@@ -3,6 +3,7 @@
 #include "config/core/ConfigController.h"
 #include "options/ProgramOptions.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -13,28 +14,33 @@ class SerialLink;
 class TrafficLog;
 
 // What the window and the headless mode set up alike before the first port is opened: the
-// simulated unit when the options ask for one (every port number then opens it), the port
-// pattern, and the traffic log. Lives as long as the program's serial link.
-class Session {
+// traffic log and the simulated unit when the options ask for them (every port number then
+// opens the unit), and the port pattern. Lives as long as the program's serial link.
+class Session : public QObject {
+    Q_OBJECT
 public:
     explicit Session(const ProgramOptions &options);
-    ~Session();
+    ~Session() override;
 
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-
-    // Starts the simulated unit when the options ask for one; false with the reason in error.
-    bool start(QString *error);
+    // Opens the traffic log, when one is asked for; the reason when it cannot be used. The
+    // program goes on without it then, or ends, as its mode decides.
+    QString openLog();
+    // Starts the simulated unit when the options ask for one; the reason when it cannot.
+    QString startSimulation();
     // Where the simulated unit can be opened; empty when not simulating.
     QString simulatedPortPath() const;
 
-    // Gives the link its port pattern and, when one was asked for, the traffic log. Returns
-    // why the log cannot be written, or an empty text.
-    QString attach(SerialLink &link);
+    // Gives the link its port pattern and the traffic log.
+    void attach(SerialLink &link);
+    // A write to the traffic log has failed (told once, through logWriteFailed).
+    bool logFailed() const;
 
     // The waits of a run. The test suite shortens them for the headless mode through
     // CID_TEST_WAITS_MS="protocol,baud,retry" (milliseconds); an operator has no reason to.
     static RunTimings timings();
+
+signals:
+    void logWriteFailed(const QString &reason);
 
 private:
     struct Simulation;

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -76,9 +77,22 @@ bool PseudoTerminal::linkAt(const QString &path)
 {
     if (!isOpen())
         return false;
-    QFile::remove(path);
-    if (!QFile::link(device_, path)) {
+    // Only a link to a terminal is replaced (one that a unit left behind); anything else at
+    // the path is somebody's file and stays.
+    const QFileInfo existing(path);
+    if (existing.isSymLink() ? !existing.symLinkTarget().startsWith(QLatin1String("/dev/pts/"))
+                             : existing.exists()) {
+        error_ =
+            QStringLiteral("%1 exists and is not a link to a terminal: not replacing it").arg(path);
+        return false;
+    }
+    // Made under a name of its own, then put in place in one step.
+    const QString fresh = QStringLiteral("%1.%2.new").arg(path).arg(::getpid());
+    QFile::remove(fresh);
+    if (!QFile::link(device_, fresh) ||
+        ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
         error_ = QStringLiteral("cannot link %1 to %2").arg(path, device_);
+        QFile::remove(fresh);
         return false;
     }
     link_ = path;
@@ -166,7 +180,10 @@ PseudoTerminal::LineSettings PseudoTerminal::lineSettings() const
 void PseudoTerminal::close()
 {
     if (!link_.isEmpty()) {
-        QFile::remove(link_);
+        // Only while it is still this terminal's link: what replaced it is not ours.
+        const QFileInfo link(link_);
+        if (link.isSymLink() && link.symLinkTarget() == device_)
+            QFile::remove(link_);
         link_.clear();
     }
     if (master_ >= 0) {

@@ -38,6 +38,8 @@ const Flag Flags[] = {
      "garble        after a baud command other than 57600, replies are garbled until a replug"},
     {"flood", &Scenario::flood,
      "flood         random bytes without pause from the first command on"},
+    {"flood-max", &Scenario::floodMax,
+     "flood-max     random bytes as fast as the line takes them, from the first command on"},
 };
 
 } // namespace

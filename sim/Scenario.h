@@ -19,6 +19,7 @@ struct Scenario {
     bool garble = false;       // after a baud command other than 57600 ("J") the replies
                                // come at the new rate (garbled here) until a replug
     bool flood = false;        // random bytes, without pause, from the first command on
+    bool floodMax = false;     // the same as fast as the line takes them (megabytes a second)
     int replyDelayMs = 100;    // from the end of a command burst to the first reply byte
     int unplugAfterBytes = -1; // unplugged once this many bytes came in (-1: never)
     int unplugAfterMs = -1;    // unplugged this long after the port was first opened

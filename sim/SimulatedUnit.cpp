@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <array>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -214,6 +216,11 @@ void SimulatedUnit::endBurst()
         floodTimer_.start();
         return;
     }
+    if (scenario_.floodMax) {
+        flooding_ = true;
+        floodAtFullSpeed();
+        return;
+    }
     pendingCommand_ = burst.command;
     replyDelay_.start(scenario_.replyDelayMs);
 }
@@ -255,6 +262,20 @@ void SimulatedUnit::floodOnce()
     send(junk);
 }
 
+void SimulatedUnit::floodAtFullSpeed()
+{
+    if (!terminal_ || opens_ == 0 || !flooding_)
+        return;
+    std::array<quint32, 1024> junk{};
+    for (;;) {
+        random_.fillRange(junk.data(), junk.size());
+        const ssize_t n = ::write(terminal_->masterFd(), junk.data(), sizeof junk);
+        if (n <= 0)
+            break; // full: more once the program has read some
+    }
+    writeNotifier_->setEnabled(true);
+}
+
 void SimulatedUnit::send(const QByteArray &bytes)
 {
     if (!terminal_ || opens_ == 0 || bytes.isEmpty())
@@ -281,11 +302,15 @@ void SimulatedUnit::flushOutput()
 
 void SimulatedUnit::onWritable()
 {
-    flushOutput();
+    if (flooding_)
+        floodAtFullSpeed();
+    else
+        flushOutput();
 }
 
 void SimulatedUnit::dropPendingOutput()
 {
+    flooding_ = false;
     output_.clear();
     chunks_.clear();
     chunkPause_.stop();

@@ -74,6 +74,7 @@ private:
     void send(const QByteArray &bytes);
     void flushOutput();
     void floodOnce();
+    void floodAtFullSpeed();
     void dropPendingOutput();
 
     Scenario scenario_;
@@ -103,8 +104,9 @@ private:
     QTimer unplugTimer_;
     QTimer replugTimer_;
     char pendingCommand_ = 0;
-    QByteArray chunks_; // what chunked mode still has to send
-    QByteArray output_; // bytes waiting for room in the terminal
+    bool flooding_ = false; // flood-max: writing whenever the terminal takes more
+    QByteArray chunks_;     // what chunked mode still has to send
+    QByteArray output_;     // bytes waiting for room in the terminal
     QRandomGenerator random_{20260101};
 };
 

@@ -1,5 +1,6 @@
 #include "startup/ModMain.h"
 
+#include "config/core/Texts.h"
 #include "config/window/Form1.h"
 #include "startup/Form2.h"
 #include "widgets/WindowLook.h"
@@ -44,20 +45,38 @@ void applyApplicationLook()
 
 ModMain::ModMain(SettingsFile settings, Session &session)
     : settings_(std::move(settings)), session_(session)
-{}
+{
+    // A write to the traffic log that fails is told once, over the window in front; the
+    // program goes on without a whole log.
+    logFailures_ =
+        QObject::connect(&session_, &Session::logWriteFailed, [this](const QString &why) {
+            std::fprintf(stderr, "cid-setup: cannot write the traffic log: %s\n", qPrintable(why));
+            if (form2_ && form2_->isVisible())
+                form2_->messages().notify(texts::logNotWritten(), why);
+            else if (form1_)
+                form1_->messages().notify(texts::logNotWritten(), why);
+        });
+}
 
 ModMain::~ModMain()
 {
+    QObject::disconnect(logFailures_);
     delete form2_;
+}
+
+void ModMain::end(int status)
+{
+    if (form1_)
+        form1_->controller().ExitProgram(status);
+    else
+        QCoreApplication::exit(status);
 }
 
 Form1 &ModMain::loadForm1()
 {
     if (!form1_) {
         form1_ = std::make_unique<Form1>();
-        const QString logError = session_.attach(form1_->controller().MSComm1());
-        if (!logError.isEmpty())
-            std::fprintf(stderr, "cid-setup: cannot write the log: %s\n", qPrintable(logError));
+        session_.attach(form1_->controller().MSComm1());
     }
     return *form1_;
 }

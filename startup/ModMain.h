@@ -27,6 +27,8 @@ public:
     // Sets the application font and direction, then loads and shows the port dialog; the
     // program's icon is set as soon as the event loop runs.
     void Main();
+    // Ends the program with this status the way Exit does: the port closed, any wait ended.
+    void end(int status);
 
     Form1 *form1() const { return form1_.get(); }
     Form2 *form2() const { return form2_; }
@@ -36,6 +38,7 @@ private:
 
     SettingsFile settings_;
     Session &session_;
+    QMetaObject::Connection logFailures_;
     std::unique_ptr<Form1> form1_;
     QPointer<Form2> form2_;
 #ifdef Q_OS_WIN

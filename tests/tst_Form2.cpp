@@ -363,6 +363,7 @@ void TestForm2::trafficLogFollowsTheWindow()
     options.portPattern = dir_->filePath(QStringLiteral("port{n}"));
     options.logPath = log;
     Session session(options);
+    QCOMPARE(session.openLog(), QString());
     ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))), session);
     program.Main();
     program.form2()->ui().TPort->setText(QStringLiteral("3"));

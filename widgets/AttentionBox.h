@@ -21,7 +21,10 @@ public:
     explicit AttentionMessages(QWidget *window) : window_(window) {}
 
     void setSink(Sink sink) { sink_ = std::move(sink); }
+    // A modal message: returns once the operator has confirmed it.
     void show(const QString &text, const QString &detail) const;
+    // The same message, not modal: it stays until confirmed, and a run underneath goes on.
+    void notify(const QString &text, const QString &detail) const;
 
 private:
     QWidget *window_;

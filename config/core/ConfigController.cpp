@@ -11,7 +11,7 @@ namespace cid {
 
 ConfigController::ConfigController(Form1View &view, QObject *parent)
     : QObject(parent), view_(view), waiter_(state_.Waiting),
-      exitHandler_([] { QCoreApplication::exit(0); })
+      exitHandler_([this] { QCoreApplication::exit(exitStatus_); })
 {
     connect(&link_, &SerialLink::OnComm, this, &ConfigController::OnComm);
     connect(&link_, &SerialLink::linkLost, this, [this](const SerialError &error) {
@@ -56,10 +56,11 @@ void ConfigController::Command6Click()
     view_.clearList();
 }
 
-void ConfigController::ExitProgram()
+void ConfigController::ExitProgram(int status)
 {
     if (link_.PortOpen())
         link_.setPortOpen(false);
+    exitStatus_ = status;
     exitHandler_();
     waiter_.interrupt(Waiter::Result::Exiting); // a routine waiting underneath ends there
 }
@@ -67,7 +68,19 @@ void ConfigController::ExitProgram()
 void ConfigController::OnComm()
 {
     if (link_.CommEvent() == SerialLink::ComEvReceive)
-        text1_ += link_.Input();
+        receive(link_.Input());
+}
+
+void ConfigController::receive(const QString &text)
+{
+    if (text.size() >= ReceiveBufferLimit) {
+        text1_ = text.last(ReceiveBufferLimit);
+        return;
+    }
+    const qsizetype over = text1_.size() + text.size() - ReceiveBufferLimit;
+    if (over > 0)
+        text1_.remove(0, over);
+    text1_ += text;
 }
 
 void ConfigController::send(char command)
@@ -101,7 +114,7 @@ int ConfigController::ParseReplies()
 
 void ConfigController::TakeWaitingInput()
 {
-    text1_ += link_.TakeWaiting();
+    receive(link_.TakeWaiting());
 }
 
 } // namespace cid

@@ -28,19 +28,27 @@ struct RunTimings {
 class ConfigController : public QObject {
     Q_OBJECT
 public:
+    // The receive buffer keeps at most this many of the newest characters. The unit's replies
+    // to one command are a few hundred; only a unit that floods the line ever reaches it, and
+    // then what is dropped is the oldest.
+    static constexpr qsizetype ReceiveBufferLimit = 64 * 1024;
+
     explicit ConfigController(Form1View &view, QObject *parent = nullptr);
 
     ConfigState &state() { return state_; }
     const ConfigState &state() const { return state_; }
     // MSComm1: the one serial-port object, configured and opened by the port dialog.
     SerialLink &MSComm1() { return link_; }
-    // Text1: what the unit sent that the reply parser has not consumed yet.
+    // Text1: what the unit sent that the reply parser has not consumed yet, at most
+    // ReceiveBufferLimit characters.
     QString &Text1() { return text1_; }
 
     void setTimings(const RunTimings &timings) { timings_ = timings; }
 
-    // What ending the program means; by default the program quits its event loop.
+    // What ending the program means; by default the program quits its event loop with
+    // exitStatus().
     void setExitHandler(std::function<void()> handler) { exitHandler_ = std::move(handler); }
+    int exitStatus() const { return exitStatus_; }
 
     // How the last run ended (None before the first): the panel it left on the screen. A run
     // that fails leaves the retry panel in the appearance it had.
@@ -57,8 +65,9 @@ public:
     // Click of Command6, the clear-list button: empties List1 and nothing else.
     void Command6Click();
     // Click of Command5, Command7 and Command8, the three Exit buttons: closes the port if it
-    // is open and ends the program; a routine waiting underneath never goes on.
-    void ExitProgram();
+    // is open and ends the program; a routine waiting underneath never goes on. A signal ends
+    // the program the same way, with the status 128 + its number.
+    void ExitProgram(int status = 0);
     // OnComm of MSComm1: received text joins the receive buffer.
     void OnComm();
     // Click of Command1, Start: one configuration run; a failure ends in the port message and
@@ -102,6 +111,7 @@ private:
     void endOn(RunOutcome outcome);
 
     void send(char command);
+    void receive(const QString &text);
     // Runs the steps; a failure in them ends in the port message and the retry panel.
     void trapFailures(const std::function<void()> &steps);
     void showFailure(const QString &detail);
@@ -112,6 +122,7 @@ private:
     QString text1_;
     Waiter waiter_; // Timer_Wait and the timed wait
     std::function<void()> exitHandler_;
+    int exitStatus_ = 0;
     RunTimings timings_;
     std::optional<SerialError> lost_; // the link went away during the current wait
     bool retrying_ = false;           // the retry button's handler is in its wait

@@ -19,6 +19,17 @@ inline QString portDialogFailure()
 {
     return QStringLiteral("دسترسي به پورت تعيين شده امکان پذير نيست");
 }
+// The traffic log named on the command line cannot be used (not a regular file, say), or a
+// write to it failed; the program goes on without it.
+inline QString logNotUsable()
+{
+    return QStringLiteral("فايل گزارش ارتباط قابل استفاده نيست");
+}
+inline QString logNotWritten()
+{
+    return QStringLiteral("نوشتن در فايل گزارش ارتباط ممکن نيست");
+}
+
 // The retry button (or a run) could not reach the port.
 inline QString portRetryFailure()
 {

@@ -93,12 +93,13 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Ctrl+C and termination end the event loop, so the link is removed on the way out.
+    // Ctrl+C, termination, a closed terminal and quit end the event loop, so the link is
+    // removed on the way out.
     if (::pipe(signalPipe) != 0)
         return 1;
     QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        std::signal(signal, onSignal);
     return QCoreApplication::exec();
 }
