@@ -1,6 +1,7 @@
 // The headless mode end to end: the real program, no display, talking to the simulated unit
 // on a pseudo-terminal, driven through its standard input as a script would.
 #include "config/core/Texts.h"
+#include "tests/ProgramRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -9,37 +10,17 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QStringList out;
-    QString err;
-};
+using Result = ProgramResult;
 
 // Runs cid-setup with these arguments and this input, with short waits and no display.
 // With a delay, the input is typed that long after the start, as an operator would.
 Result run(const QStringList &arguments, const QByteArray &input = {}, int delayMs = 0)
 {
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("CID_TEST_WAITS_MS"), QStringLiteral("400,400,150"));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(CID_SETUP_BIN), arguments);
-    if (delayMs > 0)
-        QTest::qWait(delayMs);
-    program.write(input);
-    program.closeWriteChannel();
-    Result result;
-    if (!program.waitForFinished(60000))
-        return result;
-    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.out = QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'));
-    if (result.out.last().isEmpty())
-        result.out.removeLast();
-    result.err = QString::fromUtf8(program.readAllStandardError());
-    return result;
+    ProgramLaunch launch;
+    launch.arguments = arguments;
+    launch.input = input;
+    launch.inputDelayMs = delayMs;
+    return runProgram(launch);
 }
 
 QStringList items(bool baudRate, int lines, bool applied = true)

@@ -20,6 +20,7 @@ private slots:
     void closedPortFailsAfterStoringCode();
     void receivedTextJoinsBuffer();
     void textBelowThresholdIsTakenBeforeReport();
+    void floodKeepsTheNewestCharacters();
 
 private:
     std::unique_ptr<UnitPort> port_;
@@ -123,6 +124,24 @@ void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
     QVERIFY(port_->unit().write("cd5"));
     QTRY_VERIFY((controller_->TakeWaitingInput(),
                  controller_->Text1() == first + QStringLiteral("L2abcd5")));
+}
+
+// A unit that floods the line cannot grow the receive buffer past its limit; the oldest
+// characters go first, so the newest replies are still there to judge.
+void TestCommandCodes::floodKeepsTheNewestCharacters()
+{
+    QVERIFY(port_->open(controller_->MSComm1()));
+    constexpr int Chunk = 4096;
+    QString expected;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        const QByteArray chunk(Chunk, c);
+        QVERIFY(port_->unit().write(chunk));
+        QTRY_VERIFY((controller_->TakeWaitingInput(),
+                     controller_->Text1().endsWith(QString::fromLatin1(chunk))));
+        expected += QString::fromLatin1(chunk);
+    }
+    QCOMPARE(controller_->Text1().size(), ConfigController::ReceiveBufferLimit);
+    QCOMPARE(controller_->Text1(), expected.last(ConfigController::ReceiveBufferLimit));
 }
 
 QTEST_GUILESS_MAIN(TestCommandCodes)

@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace cid;
 using cid::sim::PseudoTerminal;
 
@@ -48,6 +51,7 @@ private slots:
     void failureUsesAttentionBox();
     void layoutAndFocus();
     void trafficLogFollowsTheWindow();
+    void failingLogIsToldOnceOverTheWindow();
     void programIconFollowsTheDialog();
 
 private:
@@ -382,6 +386,45 @@ void TestForm2::trafficLogFollowsTheWindow()
                                   .arg(dir_->filePath(QStringLiteral("port3")))));
     QVERIFY(lines[1].endsWith(QStringLiteral(" rx 5 4c 31 61 62 63 |L1abc|")));
     QVERIFY(lines[2].endsWith(QStringLiteral(" close")));
+}
+
+// A traffic log whose writes fail (here standard error on /dev/full) is told once, over the
+// window in front, and the program goes on.
+void TestForm2::failingLogIsToldOnceOverTheWindow()
+{
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir_->filePath(QStringLiteral("port3"))));
+    ProgramOptions options;
+    options.portPattern = dir_->filePath(QStringLiteral("port{n}"));
+    options.logPath = QStringLiteral("-");
+    Session session(options);
+    QCOMPARE(session.openLog(), QString());
+    ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))), session);
+    program.Main();
+    QStringList told;
+    const auto sink = [&told](const QString &text, const QString &) {
+        told << text;
+    };
+    program.form2()->messages().setSink(sink);
+
+    const int savedError = ::dup(STDERR_FILENO);
+    const int full = ::open("/dev/full", O_WRONLY);
+    QVERIFY(savedError >= 0 && full >= 0);
+    ::dup2(full, STDERR_FILENO);
+    program.form2()->ui().TPort->setText(QStringLiteral("3"));
+    program.form2()->ui().Command1->click(); // "open" is the first line that fails
+    Form1 *form1 = program.form1();
+    form1->messages().setSink(sink);
+    form1->controller().setExitHandler([] {});
+    QVERIFY(unit.write("L1 PR=1\r\n"));
+    QTRY_VERIFY(!form1->controller().Text1().isEmpty()); // another line that fails
+    form1->controller().ExitProgram();
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    ::close(full);
+
+    QCOMPARE(told, QStringList{texts::logNotWritten()});
+    QVERIFY(session.logFailed());
 }
 
 // The program's icon is set once the dialog is on its way to the screen, in all its sizes.

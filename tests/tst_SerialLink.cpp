@@ -27,6 +27,7 @@ private slots:
     void outputReachesTheUnitUnchanged();
     void unusablePortsFailWithReason_data();
     void unusablePortsFailWithReason();
+    void busyPortFails_data();
     void busyPortFails();
     void forbiddenPortFailsWithPermissionReason();
     void vanishingPortIsClosedAndReportedOnce();
@@ -125,7 +126,8 @@ void TestSerialLink::unusablePortsFailWithReason_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("reasonPart");
     QTest::newRow("port 0") << 0 << "port numbers run from 1";
-    QTest::newRow("no such device") << 5 << "";
+    QTest::newRow("no such device") << 5 << "No such device";
+    QTest::newRow("a long path that names nothing") << 300 << "No such device";
 }
 
 void TestSerialLink::unusablePortsFailWithReason()
@@ -134,26 +136,46 @@ void TestSerialLink::unusablePortsFailWithReason()
     QFETCH(QString, reasonPart);
     QTemporaryDir dir;
     SerialLink link;
-    link.setPortPattern(dir.filePath(QStringLiteral("missing{n}")));
-    const bool configured = link.setCommPort(port);
+    const QString name = port > 255 ? QString(240, QLatin1Char('x')) : QStringLiteral("missing");
+    link.setPortPattern(dir.filePath(name + QStringLiteral("{n}")));
+    const bool configured = link.setCommPort(qMin(port, 5));
     if (configured) {
         QVERIFY(!link.setPortOpen(true));
-        QCOMPARE(link.lastError().device, dir.filePath(QStringLiteral("missing5")));
-        QVERIFY(!link.lastError().fix.isEmpty());
+        QCOMPARE(link.lastError().device, dir.filePath(name + QStringLiteral("5")));
+        QVERIFY(link.lastError().fix.contains(QStringLiteral("plugged in")));
     }
     QVERIFY(!link.PortOpen());
     QVERIFY(!link.lastError().reason.isEmpty());
     QVERIFY(link.lastError().reason.contains(reasonPart));
 }
 
+// Two programs never drive one unit at once, however each names it, even as root (whom the
+// device's exclusive mode does not stop): the lock is taken on the device itself.
+void TestSerialLink::busyPortFails_data()
+{
+    QTest::addColumn<bool>("holderUsesLink");
+    QTest::addColumn<bool>("secondUsesLink");
+    QTest::newRow("both through the same link") << true << true;
+    QTest::newRow("holder through a link, second the device") << true << false;
+    QTest::newRow("holder the device, second through a link") << false << true;
+}
+
 void TestSerialLink::busyPortFails()
 {
+    QFETCH(bool, holderUsesLink);
+    QFETCH(bool, secondUsesLink);
     UnitPort port(2);
+    const auto open = [&port](SerialLink &link, bool throughLink) {
+        if (throughLink)
+            return port.open(link);
+        link.setPortPattern(port.unit().devicePath());
+        return openUnitLine(link, port.port());
+    };
     SerialLink holder;
-    QVERIFY(port.open(holder));
+    QVERIFY(open(holder, holderUsesLink));
 
     SerialLink second;
-    QVERIFY(!port.open(second));
+    QVERIFY(!open(second, secondUsesLink));
     QVERIFY2(second.lastError().fix.contains(QStringLiteral("holds the port")),
              qPrintable(second.lastError().detail()));
     QVERIFY(!second.PortOpen());

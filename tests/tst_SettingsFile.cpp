@@ -1,5 +1,6 @@
 #include "settings/IniText.h"
 #include "settings/SettingsFile.h"
+#include "tests/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -371,54 +372,6 @@ void TestSettingsFile::fileBesideIsNeverReplacedUnsafely()
     QFile::setPermissions(bin,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
-
-namespace {
-
-// A tiny file system of its own, filled to the last byte but for what the test puts on it.
-class FullDisk {
-public:
-    FullDisk()
-    {
-        if (::geteuid() != 0) {
-            skip_ = QStringLiteral("mounting a small tmpfs needs root");
-            return;
-        }
-        QProcess mount;
-        mount.start(QStringLiteral("mount"),
-                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                     QStringLiteral("size=64k"), QStringLiteral("tmpfs"), dir_.path()});
-        if (!mount.waitForFinished() || mount.exitCode() != 0) {
-            skip_ = QStringLiteral("cannot mount a tmpfs here: ") +
-                    QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
-            return;
-        }
-        mounted_ = true;
-    }
-    ~FullDisk()
-    {
-        if (mounted_)
-            QProcess::execute(QStringLiteral("umount"), {dir_.path()});
-    }
-    QString skipReason() const { return skip_; }
-    QString path() const { return dir_.path(); }
-    // Takes every free byte.
-    void fill()
-    {
-        QFile filler(QDir(dir_.path()).filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return;
-        const QByteArray block(512, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-    }
-
-private:
-    QTemporaryDir dir_;
-    bool mounted_ = false;
-    QString skip_;
-};
-
-} // namespace
 
 // A full disk under the program's folder: the old file stays byte for byte, the text goes to
 // the per-user file, and the next start shows it. With the per-user file on the full disk too,

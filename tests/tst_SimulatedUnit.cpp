@@ -5,9 +5,14 @@
 #include "sim/SimulatedUnit.h"
 #include "tests/ProcessCpu.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace cid;
 using cid::sim::Scenario;
@@ -75,6 +80,10 @@ private slots:
     void unpluggedAfterTime();
     void floodsUntilThePortCloses();
     void idleUsesNoCpu();
+    void linkReplacesOnlyItsOwnKind_data();
+    void linkReplacesOnlyItsOwnKind();
+    void toolCleansUpOnEverySignal_data();
+    void toolCleansUpOnEverySignal();
 };
 
 void TestSimulatedUnit::parsesScenarios_data()
@@ -300,6 +309,95 @@ void TestSimulatedUnit::idleUsesNoCpu()
     const double closed = processCpuSeconds();
     QTest::qWait(1000);
     QVERIFY2(processCpuSeconds() - closed < 0.1, "the simulated unit spins with the port closed");
+}
+
+// The unit's link is made only where nothing stands or a stale link to a terminal stands, and
+// it is removed only while it is still the unit's own.
+void TestSimulatedUnit::linkReplacesOnlyItsOwnKind_data()
+{
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("a stale link to a terminal") << "link:/dev/pts/4095" << true;
+    QTest::newRow("the user's file") << "file" << false;
+    QTest::newRow("a link to the user's file") << "link:elsewhere" << false;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void TestSimulatedUnit::linkReplacesOnlyItsOwnKind()
+{
+    QFETCH(QString, standing);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QFile mine(elsewhere);
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("keep me");
+    mine.close();
+    if (standing == QLatin1String("file"))
+        QVERIFY(QFile::copy(elsewhere, path));
+    else if (standing == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("unit")));
+    else if (standing.startsWith(QLatin1String("link:")))
+        QVERIFY(QFile::link(
+            standing.mid(5) == QLatin1String("elsewhere") ? elsewhere : standing.mid(5), path));
+    const QFileInfo before(path);
+    {
+        SimulatedUnit unit;
+        QCOMPARE(unit.start(path), replaced);
+        if (replaced) {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), unit.devicePath());
+        } else {
+            QVERIFY(unit.errorString().contains(QStringLiteral("not replacing")));
+            QCOMPARE(QFileInfo(path).isSymLink(), before.isSymLink());
+            QCOMPARE(QFileInfo(path).isDir(), before.isDir());
+        }
+    }
+    QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !replaced);
+    QFile kept(elsewhere);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
+    const QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    QCOMPARE(left.size(), replaced ? 1 : 2); // "elsewhere", and what stood at "unit"
+
+    // A file put where the link was, while the unit ran, is not the unit's to remove.
+    if (replaced) {
+        {
+            SimulatedUnit unit;
+            QVERIFY(unit.start(path));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::copy(elsewhere, path));
+        }
+        QVERIFY(QFileInfo(path).isFile());
+    }
+}
+
+// cid-unit-sim leaves no link behind, whichever of the usual signals ends it.
+void TestSimulatedUnit::toolCleansUpOnEverySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGQUIT") << int(SIGQUIT);
+}
+
+void TestSimulatedUnit::toolCleansUpOnEverySignal()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("unit"));
+    QProcess tool;
+    tool.start(QStringLiteral(CID_UNIT_SIM_BIN), {QStringLiteral("--link"), link});
+    QVERIFY(tool.waitForStarted());
+    QTRY_VERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(::kill(pid_t(tool.processId()), signal), 0);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedUnit)

@@ -1,0 +1,515 @@
+// The real program against what careless operators and hostile surroundings do to it: a log
+// path that is not a file, a full disk, a stalled reader, signals at every stage, closed or
+// endless standard streams, a unit that floods the line, a temporary folder that cannot be
+// used. Nothing may hang, lose what the run did, or leave anything behind.
+#include "sim/PseudoTerminal.h"
+#include "tests/FullDisk.h"
+#include "tests/ProgramRun.h"
+#include "tests/UnitPort.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QRegularExpression LogLine(QStringLiteral(
+    R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} (open |close|tx \d+ |rx \d+ |open failed: |link lost: ))"));
+
+QStringList lines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList all = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!all.isEmpty() && all.last().isEmpty())
+        all.removeLast();
+    return all;
+}
+
+// Every line of the log is one the log writes itself.
+bool wellFormed(const QStringList &log)
+{
+    for (const QString &line : log) {
+        if (!LogLine.match(line).hasMatch()) {
+            qWarning("not a log line: %s", qPrintable(line));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The lock files that name this device, in the places Qt Serial Port puts them.
+QStringList locksFor(const QString &device)
+{
+    QString name = device;
+    name.remove(QRegularExpression(QStringLiteral("^/dev/")));
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    QStringList found;
+    for (const QString &dir :
+         {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/tmp")}) {
+        if (QFile::exists(QDir(dir).filePath(QStringLiteral("LCK..") + name)))
+            found << QDir(dir).filePath(QStringLiteral("LCK..") + name);
+    }
+    return found;
+}
+
+termios lineOf(const cid::sim::PseudoTerminal &terminal)
+{
+    termios settings{};
+    ::tcgetattr(terminal.masterFd(), &settings);
+    return settings;
+}
+
+bool sameLine(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && ::cfgetispeed(&a) == ::cfgetispeed(&b) &&
+           ::cfgetospeed(&a) == ::cfgetospeed(&b) &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+long peakChildMemoryKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+const QString Retrying = QStringLiteral("outcome: retry");
+
+} // namespace
+
+class TestCliFaults : public QObject {
+    Q_OBJECT
+private slots:
+    // First: the peak memory of the children is that of the flooded run alone.
+    void floodKeepsMemoryAndLogBounded();
+    void logThatIsNotARegularFileIsRefused_data();
+    void logThatIsNotARegularFileIsRefused();
+    void failedLogWritesAreToldOnce_data();
+    void failedLogWritesAreToldOnce();
+    void logLinesCannotBeForged();
+    void stalledStandardErrorNeverBlocksTheRun();
+    void signalsEndEveryStageTidily_data();
+    void signalsEndEveryStageTidily();
+    void signalsRemoveTheSimulatedUnit();
+    void windowGoesOnWithoutAnUnusableLog();
+    void closedStandardStreams_data();
+    void closedStandardStreams();
+    void endlessInputAtTheRetryPrompt();
+    void unwritableOutputEndsNonZeroAfterTheRun_data();
+    void unwritableOutputEndsNonZeroAfterTheRun();
+    void simulationThatCannotStart_data();
+    void simulationThatCannotStart();
+};
+
+// A FIFO (with or without a reader), a folder, a device, the unit's own port: refused before
+// anything is opened for writing, with one line and the wrong-arguments status. Nothing
+// reaches the unit.
+void TestCliFaults::logThatIsNotARegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without a reader") << "fifo";
+    QTest::newRow("FIFO whose reader never reads") << "fifo-reader";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("device") << "device";
+    QTest::newRow("the unit's own port") << "port";
+    QTest::newRow("a link to the unit's port") << "port-link";
+}
+
+void TestCliFaults::logThatIsNotARegularFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    UnitPort unit(3);
+    QString log = dir.filePath(QStringLiteral("log"));
+    int reader = -1;
+    if (kind.startsWith(QLatin1String("fifo"))) {
+        QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        if (kind == QLatin1String("fifo-reader"))
+            reader = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(log));
+    } else if (kind == QLatin1String("device")) {
+        log = QStringLiteral("/dev/null");
+    } else if (kind == QLatin1String("port")) {
+        log = unit.unit().devicePath();
+    } else {
+        log = unit.path();
+    }
+    const termios before = lineOf(unit.unit());
+
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"),
+                        QStringLiteral("--port"),
+                        QStringLiteral("3"),
+                        QStringLiteral("--port-pattern"),
+                        unit.pattern(),
+                        QStringLiteral("--log"),
+                        log};
+    launch.timeoutMs = 20000;
+    const ProgramResult r = runProgram(launch);
+    if (reader >= 0)
+        ::close(reader);
+    QCOMPARE(r.status, 64);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.contains(QStringLiteral("cannot use the traffic log")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("not a regular file")), qPrintable(r.err));
+    QCOMPARE(unit.unit().readFor(1, 200), QByteArray());
+    QVERIFY(sameLine(lineOf(unit.unit()), before));
+}
+
+// A write that fails (standard error that is /dev/full, a full disk) is told once; the run
+// goes on to its end and the status says the log is not whole.
+void TestCliFaults::failedLogWritesAreToldOnce_data()
+{
+    QTest::addColumn<bool>("toFullDisk");
+    QTest::newRow("standard error on /dev/full") << false;
+    QTest::newRow("a full disk") << true;
+}
+
+void TestCliFaults::failedLogWritesAreToldOnce()
+{
+    QFETCH(bool, toFullDisk);
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=lines=2"),
+                        QStringLiteral("--log")};
+    FullDisk disk;
+    if (toFullDisk) {
+        if (!disk.skipReason().isEmpty())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString log = QDir(disk.path()).filePath(QStringLiteral("traffic.log"));
+        QFile(log).open(QIODevice::WriteOnly);
+        disk.fill();
+        launch.arguments << log;
+    } else {
+        launch.arguments << QStringLiteral("-");
+        launch.standardErrorFile = QStringLiteral("/dev/full");
+    }
+    const ProgramResult r = runProgram(launch);
+    QCOMPARE(r.status, 3);
+    QCOMPARE(r.out.value(r.out.indexOf(QStringLiteral("outcome: success"))),
+             QStringLiteral("outcome: success"));
+    if (toFullDisk)
+        QCOMPARE(r.err.count(QStringLiteral("cannot write the traffic log")), 1);
+}
+
+// Texts from outside (here a device path with line breaks in it) cannot add lines of their own.
+void TestCliFaults::logLinesCannotBeForged()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    const QString pattern = dir.filePath(QStringLiteral(
+        "x{n}\n2026-01-01T00:00:00.000 rx 2 4c 31 |L1|\n2026-01-01T00:00:00.000 close"));
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"),
+                        QStringLiteral("--port"),
+                        QStringLiteral("1"),
+                        QStringLiteral("--port-pattern"),
+                        pattern,
+                        QStringLiteral("--log"),
+                        log};
+    const ProgramResult r = runProgram(launch);
+    QCOMPARE(r.status, 2);
+    const QStringList written = lines(log);
+    QCOMPARE(written.size(), 1);
+    QVERIFY(written.first().contains(QStringLiteral(" open failed: ")));
+    QVERIFY(wellFormed(written));
+}
+
+// The log on standard error, and nobody reading it while the unit floods the line: the run
+// still ends on time; what could not be written at once is dropped.
+void TestCliFaults::stalledStandardErrorNeverBlocksTheRun()
+{
+    int stalled[2];
+    QCOMPARE(::pipe(stalled), 0);
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=flood-max"),
+                        QStringLiteral("--log"), QStringLiteral("-")};
+    launch.waits = QStringLiteral("1000,1000,100");
+    launch.inChild = [stalled] {
+        ::dup2(stalled[1], STDERR_FILENO);
+        ::close(stalled[0]);
+    };
+    launch.timeoutMs = 30000;
+    QElapsedTimer clock;
+    clock.start();
+    const ProgramResult r = runProgram(launch);
+    ::close(stalled[1]);
+    ::close(stalled[0]);
+    QCOMPARE(r.status, 1); // the retry panel, then the end of input
+    QVERIFY(r.out.contains(Retrying));
+    qInfo("a flooded run with its log on a stalled standard error took %lld ms", clock.elapsed());
+}
+
+// SIGTERM, SIGINT and SIGHUP in each wait and at the retry prompt: the port is closed, its line
+// settings are as they were before the program came, its lock is gone, nothing more is sent,
+// and the status is 128 + the signal.
+void TestCliFaults::signalsEndEveryStageTidily_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("protocol wait, SIGTERM") << "protocol" << int(SIGTERM);
+    QTest::newRow("protocol wait, SIGHUP") << "protocol" << int(SIGHUP);
+    QTest::newRow("baud-rate wait, SIGINT") << "baud" << int(SIGINT);
+    QTest::newRow("retry prompt, SIGHUP") << "prompt" << int(SIGHUP);
+    QTest::newRow("retry prompt, SIGINT") << "prompt" << int(SIGINT);
+    QTest::newRow("retry wait, SIGTERM") << "retry" << int(SIGTERM);
+}
+
+void TestCliFaults::signalsEndEveryStageTidily()
+{
+    QFETCH(QString, stage);
+    QFETCH(int, signal);
+    UnitPort unit(3); // a unit that never answers: this test is its far end
+    const termios before = lineOf(unit.unit());
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--port"), QStringLiteral("3"),
+                        QStringLiteral("--port-pattern"), unit.pattern()};
+    launch.waits = QStringLiteral("3000,3000,3000");
+    QProcess program;
+    startProgram(program, launch);
+    QVERIFY(program.waitForStarted());
+
+    QByteArray sent = unit.unit().readFor(200, 10000);
+    QCOMPARE(sent, QByteArray(200, '1'));
+    if (stage != QLatin1String("protocol")) {
+        sent += unit.unit().readFor(200, 10000);
+        QCOMPARE(sent.size(), 400);
+    }
+    if (stage == QLatin1String("prompt") || stage == QLatin1String("retry")) {
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += program.readAllStandardOutput(), out.contains("outcome: retry")), 15000);
+    }
+    if (stage == QLatin1String("retry")) {
+        program.write("\n"); // the retry button: the port opens again, then a second of rest
+        QTRY_COMPARE(unit.unit().lineSettings().baud, 57600);
+    }
+    if (stage != QLatin1String("prompt"))
+        QVERIFY(!locksFor(unit.unit().devicePath()).isEmpty()); // held while the port is open
+
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    const ProgramResult r = finishProgram(program, 20000);
+    QCOMPARE(r.status, 128 + signal);
+    QVERIFY(sameLine(lineOf(unit.unit()), before));
+    QCOMPARE(locksFor(unit.unit().devicePath()), QStringList());
+    QCOMPARE(unit.unit().readFor(1, 300), QByteArray()); // nothing sent after the signal
+}
+
+// The simulated unit's temporary folder goes with the program, whatever signal ends it.
+void TestCliFaults::signalsRemoveTheSimulatedUnit()
+{
+    QTemporaryDir temp;
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=silent")};
+    launch.waits = QStringLiteral("3000,3000,3000");
+    launch.environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    QProcess program;
+    startProgram(program, launch);
+    QTRY_VERIFY(!QDir(temp.path()).isEmpty());
+    QByteArray out;
+    QTRY_VERIFY((out += program.readAllStandardOutput(), out.count('\n') >= 2)); // waiting
+    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QCOMPARE(finishProgram(program, 20000).status, 128 + SIGTERM);
+    QVERIFY(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+}
+
+// The windows told of a log they cannot use, and going on: the dialog waits for the operator,
+// until a signal ends it the tidy way.
+void TestCliFaults::windowGoesOnWithoutAnUnusableLog()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("log"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--log"), fifo, QStringLiteral("--port-pattern"),
+                        dir.filePath(QStringLiteral("port{n}"))};
+    launch.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    launch.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("c")));
+    QProcess program;
+    startProgram(program, launch);
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (err += program.readAllStandardError(), err.contains("cannot use the traffic log")), 20000);
+    QTest::qWait(300);
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QCOMPARE(finishProgram(program, 20000).status, 128 + SIGTERM);
+}
+
+// A standard stream closed at start is the null device to the program: a closed input is the
+// end of input (no busy loop), and nothing meant for the console lands in the log.
+void TestCliFaults::closedStandardStreams_data()
+{
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("status");
+    QTest::newRow("input, at the retry prompt") << 0 << "silent" << 1;
+    QTest::newRow("output") << 1 << "lines=3" << 0;
+    QTest::newRow("error") << 2 << "lines=3" << 0;
+}
+
+void TestCliFaults::closedStandardStreams()
+{
+    QFETCH(int, closed);
+    QFETCH(QString, scenario);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=") + scenario,
+                        QStringLiteral("--log"), log};
+    launch.inChild = [closed] {
+        ::close(closed);
+    };
+    launch.timeoutMs = 20000;
+    const ProgramResult r = runProgram(launch);
+    QCOMPARE(r.status, status);
+    const QStringList written = lines(log);
+    QVERIFY(written.size() > 400);
+    QVERIFY(wellFormed(written));
+    QVERIFY(written.last().endsWith(QStringLiteral(" close")));
+}
+
+// Standard input that never ends a line: memory stays bounded, the overlong line counts as a
+// line that is not a retry, and input that never ends a line at all is the end of input.
+void TestCliFaults::endlessInputAtTheRetryPrompt()
+{
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=silent")};
+    launch.inChild = [] {
+        const int zero = ::open("/dev/zero", O_RDONLY);
+        ::dup2(zero, STDIN_FILENO);
+    };
+    launch.timeoutMs = 30000;
+    const ProgramResult r = runProgram(launch);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err.count(QStringLiteral("an empty line retries, q leaves")), 1);
+    QVERIFY(r.out.endsWith(QStringLiteral("خروج")));
+}
+
+// Standard output that cannot be written: the run goes to its end (the log shows it all), and
+// the status says the output was lost.
+void TestCliFaults::unwritableOutputEndsNonZeroAfterTheRun_data()
+{
+    QTest::addColumn<bool>("readerGoesAway");
+    QTest::newRow("/dev/full") << false;
+    QTest::newRow("the reader goes away (SIGPIPE)") << true;
+}
+
+void TestCliFaults::unwritableOutputEndsNonZeroAfterTheRun()
+{
+    QFETCH(bool, readerGoesAway);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=lines=2"),
+                        QStringLiteral("--log"), log};
+    int output[2];
+    QCOMPARE(::pipe(output), 0);
+    if (readerGoesAway) {
+        launch.inChild = [output] {
+            ::dup2(output[1], STDOUT_FILENO);
+            ::close(output[0]);
+        };
+    } else {
+        launch.standardOutputFile = QStringLiteral("/dev/full");
+    }
+    QProcess program;
+    startProgram(program, launch);
+    program.closeWriteChannel();
+    ::close(output[1]);
+    if (readerGoesAway) {
+        char first = 0; // the reader takes one byte of the first line, then goes away
+        QCOMPARE(::read(output[0], &first, 1), ssize_t(1));
+    }
+    ::close(output[0]);
+    const ProgramResult r = finishProgram(program, 30000);
+    QCOMPARE(r.status, 4);
+    const QStringList written = lines(log);
+    QCOMPARE(written.filter(QRegularExpression(QStringLiteral(" tx 1 "))).size(), 400);
+    QVERIFY(written.last().endsWith(QStringLiteral(" close")));
+}
+
+// A unit that floods the line as fast as the pseudo-terminal takes it (hundreds of megabytes
+// in a run): the program's memory stays under a fixed bound, the run ends on time, and the log
+// keeps its first quarter megabyte after each opening plus a count of the rest.
+void TestCliFaults::floodKeepsMemoryAndLogBounded()
+{
+    const long boundKb = Sanitized ? 400 * 1024 : 64 * 1024;
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=flood-max"),
+                        QStringLiteral("--log"), log};
+    launch.waits = QStringLiteral("1500,1500,100");
+    launch.environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                              QStringLiteral("quarantine_size_mb=16"));
+    QElapsedTimer clock;
+    clock.start();
+    const ProgramResult r = runProgram(launch);
+    const qint64 took = clock.elapsed();
+    QCOMPARE(r.status, 1);
+    const long peakKb = peakChildMemoryKb(); // the first child of this test: the flooded run
+    qInfo("flooded run: %lld ms, peak memory %ld kB (bound %ld kB), log %lld "
+          "bytes",
+          took, peakKb, boundKb, QFileInfo(log).size());
+    QVERIFY2(peakKb < boundKb, qPrintable(QString::number(peakKb)));
+    QVERIFY(QFileInfo(log).size() < 2 * 1024 * 1024);
+    const QStringList written = lines(log);
+    QVERIFY(!written.filter(QStringLiteral("not logged")).isEmpty());
+    QVERIFY(wellFormed(written));
+}
+
+// A temporary folder that cannot be used: refused with a line and its own status; nothing is
+// made or removed anywhere else.
+void TestCliFaults::simulationThatCannotStart_data()
+{
+    QTest::addColumn<QString>("tmpdir");
+    QTest::newRow("/proc") << "/proc";
+    QTest::newRow("a file, not a folder") << "file";
+}
+
+void TestCliFaults::simulationThatCannotStart()
+{
+    QFETCH(QString, tmpdir);
+    QTemporaryDir dir;
+    if (tmpdir == QLatin1String("file")) {
+        tmpdir = dir.filePath(QStringLiteral("file"));
+        QFile(tmpdir).open(QIODevice::WriteOnly);
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate")};
+    launch.environment.insert(QStringLiteral("TMPDIR"), tmpdir);
+    const ProgramResult r = runProgram(launch);
+    if (tmpdir.endsWith(QLatin1String("/file")) && r.status == 0)
+        QSKIP("Qt fell back to /tmp for a TMPDIR that is not a folder");
+    QCOMPARE(r.status, 5);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(r.err.startsWith(QStringLiteral("cid-setup: cannot start the simulated unit\n")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+QTEST_GUILESS_MAIN(TestCliFaults)
+#include "tst_CliFaults.moc"
