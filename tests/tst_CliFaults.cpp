@@ -7,6 +7,8 @@
 #include "tests/ProgramRun.h"
 #include "tests/UnitPort.h"
 
+using namespace cid;
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -213,27 +215,37 @@ void TestCliFaults::failedLogWritesAreToldOnce()
         QCOMPARE(r.err.count(QStringLiteral("cannot write the traffic log")), 1);
 }
 
-// Texts from outside (here a device path with line breaks in it) cannot add lines of their own.
+// Texts from outside (here a device path with line breaks in it, which opens) cannot add lines
+// of their own.
 void TestCliFaults::logLinesCannotBeForged()
 {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("traffic.log"));
-    const QString pattern = dir.filePath(QStringLiteral(
-        "x{n}\n2026-01-01T00:00:00.000 rx 2 4c 31 |L1|\n2026-01-01T00:00:00.000 close"));
+    const QString forged =
+        QStringLiteral("x\n2026-01-01T00:00:00.000 rx 2 4c 31 |L1|\n2026-01-01T00:00:00.000 close");
+    sim::PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir.filePath(forged + QStringLiteral("1"))));
     ProgramLaunch launch;
     launch.arguments = {QStringLiteral("--cli"),
                         QStringLiteral("--port"),
                         QStringLiteral("1"),
                         QStringLiteral("--port-pattern"),
-                        pattern,
+                        dir.filePath(forged + QStringLiteral("{n}")),
                         QStringLiteral("--log"),
                         log};
+    launch.waits = QStringLiteral("200,200,100");
     const ProgramResult r = runProgram(launch);
-    QCOMPARE(r.status, 2);
+    QCOMPARE(r.status, 1); // the unit never answers: retry panel, then the end of input
     const QStringList written = lines(log);
-    QCOMPARE(written.size(), 1);
-    QVERIFY(written.first().contains(QStringLiteral(" open failed: ")));
     QVERIFY(wellFormed(written));
+    const auto kind = [&written](const char *what) {
+        return written
+            .filter(QRegularExpression(QStringLiteral("^\\S+ %1").arg(QLatin1String(what))))
+            .size();
+    };
+    QCOMPARE(kind("open "), 1);
+    QCOMPARE(kind("rx "), 0);
+    QCOMPARE(kind("close$"), 1);
 }
 
 // The log on standard error, and nobody reading it while the unit floods the line: the run
