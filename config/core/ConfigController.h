@@ -36,7 +36,6 @@ public:
     explicit ConfigController(Form1View &view, QObject *parent = nullptr);
 
     ConfigState &state() { return state_; }
-    const ConfigState &state() const { return state_; }
     // MSComm1: the one serial-port object, configured and opened by the port dialog.
     SerialLink &MSComm1() { return link_; }
     // Text1: what the unit sent that the reply parser has not consumed yet, at most
