@@ -159,7 +159,9 @@ void TestCli::portCannotBeOpened_data()
     QTest::newRow("no device") << "5"
                                << "nothing-here/port5";
     QTest::newRow("port 0") << "abc"
-                            << "Port 0";
+                            << "\"abc\" is not a port number: ports run from 1 to 255.";
+    QTest::newRow("COM5 is port 5") << "COM5"
+                                    << "nothing-here/port5";
     QTest::newRow("above 255") << "300"
                                << "\"300\" is not a port number";
 }

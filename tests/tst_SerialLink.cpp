@@ -57,7 +57,7 @@ void TestSerialLink::portNumberNamesDevice()
     QFETCH(int, port);
     QFETCH(QString, pattern);
     QFETCH(QString, device);
-    QCOMPARE(portDevicePath(port, pattern), device);
+    QCOMPARE(portDevicePath(port, pattern, {}), device);
 }
 
 void TestSerialLink::opensAt57600EightNoneOneWithoutFlowControl()
@@ -139,7 +139,7 @@ void TestSerialLink::unusablePortsFailWithReason()
     if (configured) {
         QVERIFY(!link.setPortOpen(true));
         QCOMPARE(link.lastError().device, dir.filePath(QStringLiteral("missing5")));
-        QVERIFY(!link.lastError().fix.isEmpty());
+        QCOMPARE(link.lastError().cause, SerialError::Cause::DeviceNotFound);
     }
     QVERIFY(!link.PortOpen());
     QVERIFY(!link.lastError().reason.isEmpty());
@@ -154,7 +154,8 @@ void TestSerialLink::busyPortFails()
 
     SerialLink second;
     QVERIFY(!port.open(second));
-    QVERIFY2(second.lastError().fix.contains(QStringLiteral("holds the port")),
+    QCOMPARE(second.lastError().cause, SerialError::Cause::Busy);
+    QVERIFY2(second.lastError().detail().contains(QStringLiteral("holds the port")),
              qPrintable(second.lastError().detail()));
     QVERIFY(!second.PortOpen());
     QVERIFY(holder.PortOpen()); // the holder keeps its port
@@ -173,7 +174,7 @@ void TestSerialLink::forbiddenPortFailsWithPermissionReason()
         SerialLink link;
         link.setPortPattern(unit.devicePath());
         QVERIFY(!link.setPortOpen(true));
-        detail = link.lastError().reason + QLatin1Char('|') + link.lastError().fix;
+        detail = link.lastError().detail();
     } else {
         // Root opens everything: try it as nobody, from a copy of this program.
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -249,8 +250,7 @@ int main(int argc, char *argv[])
         if (link.setPortOpen(true))
             std::puts("opened");
         else
-            std::puts(
-                qPrintable(link.lastError().reason + QLatin1Char('|') + link.lastError().fix));
+            std::puts(qPrintable(link.lastError().detail()));
         return 0;
     }
     TestSerialLink test;

@@ -1,5 +1,6 @@
 #include "config/window/Form1.h"
 
+#include "config/core/PortErrorText.h"
 #include "config/core/Texts.h"
 #include "ui_Form1.h"
 #include "widgets/FixedWindow.h"
@@ -142,9 +143,9 @@ void Form1::showSuccessPanel()
     ui_->Frame2->show();
 }
 
-void Form1::showMessage(const QString &text, const QString &detail)
+void Form1::showMessage(const QString &text, const SerialError &error)
 {
-    messages_.show(text, detail);
+    messages_.show(text, persianDetail(error));
 }
 
 } // namespace cid
