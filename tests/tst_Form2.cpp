@@ -349,6 +349,9 @@ void TestForm2::failureUsesAttentionBox()
     QString title, text, detail;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    QString caption;
+    bool captionInside = false;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
@@ -357,7 +360,14 @@ void TestForm2::failureUsesAttentionBox()
         detail = box->informativeText();
         icon = box->icon();
         buttons = int(box->buttons().size());
-        box->accept();
+        direction = box->layoutDirection();
+        QAbstractButton *ok = box->buttons().value(0);
+        QVERIFY(ok);
+        caption = ok->text();
+        // the caption's ink lies inside the button, clear of its frame
+        const QRect ink = ok->fontMetrics().boundingRect(caption);
+        captionInside = ink.width() + 8 <= ok->width() && ok->height() >= ok->sizeHint().height();
+        QTest::keyClick(ok, Qt::Key_Space); // the Persian OK closes the box
     });
     dialog.ui().Command1->click();
     QCOMPARE(title, QString::fromUtf8("توجه"));
@@ -365,6 +375,9 @@ void TestForm2::failureUsesAttentionBox()
     QVERIFY(detail.contains(texts::detail::notAPortNumber().arg(QStringLiteral("\u20660\u2069"))));
     QCOMPARE(icon, QMessageBox::Information);
     QCOMPARE(buttons, 1);
+    QCOMPARE(caption, QString::fromUtf8("تاييد"));
+    QVERIFY(captionInside);
+    QCOMPARE(direction, Qt::RightToLeft);
     QVERIFY(form2_ && dialog.isVisible());
 }
 

@@ -8,9 +8,11 @@ namespace cid {
 
 void showAttention(QWidget *parent, const QString &text, const QString &detail)
 {
-    QMessageBox box(QMessageBox::Information, texts::attentionTitle(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Information, texts::attentionTitle(), text, QMessageBox::NoButton,
                     parent);
     box.setObjectName(QStringLiteral("AttentionBox"));
+    box.setLayoutDirection(Qt::RightToLeft);
+    box.setDefaultButton(box.addButton(texts::okCaption(), QMessageBox::AcceptRole));
     if (!detail.isEmpty()) {
         box.setInformativeText(detail);
         box.setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -88,6 +88,7 @@ void Form1::clearList()
 void Form1::addListEntry(const QString &text)
 {
     ui_->List1->addItem(text);
+    ui_->List1->scrollToBottom(); // the operator sees each report as it comes
 }
 
 int Form1::listCount() const
@@ -130,6 +131,7 @@ void Form1::showRetryPanel()
 {
     ui_->Frame1->move(0, 0);
     ui_->Frame1->show();
+    ui_->Command4->setFocus(); // not the clear-list button hidden under the panel
 }
 
 void Form1::hideRetryPanel()
@@ -141,6 +143,7 @@ void Form1::showSuccessPanel()
 {
     ui_->Frame2->move(0, 0);
     ui_->Frame2->show();
+    ui_->Command8->setFocus();
 }
 
 void Form1::showMessage(const QString &text, const SerialError &error)
