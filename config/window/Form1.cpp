@@ -12,6 +12,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
 {
     ui_->setupUi(this);
     applyWindowLook(this);
+    // One line of text a row, as a label's line (195 twips), so a whole run fits the list.
+    ui_->List1->setStyleSheet(ui_->List1->styleSheet() +
+                              QStringLiteral(" QListWidget::item { height: 13px; }"));
     ui_->Image1->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/reset-required.png")));
     ui_->Image2->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/reset-done.png")));
     ui_->Image3->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/success.png")));
