@@ -1,4 +1,5 @@
 #include "cli/CliMain.h"
+#include "cli/PortList.h"
 #include "gui/GuiMain.h"
 #include "options/ExitStatus.h"
 #include "options/ProgramOptions.h"
@@ -53,8 +54,7 @@ int main(int argc, char *argv[])
 
     const cid::ProgramOptions options = cid::ProgramOptions::parse(arguments);
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "cid-setup: %s\n\n%s", qPrintable(options.error),
-                     qPrintable(cid::ProgramOptions::usage()));
+        std::fprintf(stderr, "%s\n", options.errorLine().toLocal8Bit().constData());
         return cid::ExitStatus::WrongArguments;
     }
     if (options.help) {
@@ -63,6 +63,13 @@ int main(int argc, char *argv[])
     }
     if (options.version) {
         std::printf("cid-setup %s\n", CID_VERSION);
+        return 0;
+    }
+    if (options.listPorts) {
+        const QList<cid::PresentPort> present = cid::systemPorts();
+        const QString text = options.json ? cid::portListJson(present, options.portPattern)
+                                          : cid::portListText(present, options.portPattern);
+        std::printf("%s", text.toUtf8().constData());
         return 0;
     }
     if (options.cli)

@@ -3,6 +3,7 @@
 #include "cli/CliView.h"
 #include "cli/InputLines.h"
 #include "config/core/ConfigController.h"
+#include "config/core/PortErrorText.h"
 #include "config/core/PortText.h"
 #include "config/core/Texts.h"
 #include "options/ExitStatus.h"
@@ -82,12 +83,8 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
     // The port, as the dialog's OK opens it; the stored text is never changed from here.
     const QString text = options.portText.value_or(SettingsFile::forApplication().readPort());
     const auto port = portNumberFromText(text);
-    if (!port) {
-        printError(texts::portDialogFailure(), notAPortNumber(text));
-        return ExitStatus::PortNotOpened;
-    }
-    if (!openUnitLine(link, *port)) {
-        printError(texts::portDialogFailure(), link.lastError().detail());
+    if (!port || !openUnitLine(link, *port)) {
+        printError(texts::portDialogFailure(), terminalDetail(portFailure(text, link)));
         return ExitStatus::PortNotOpened;
     }
     if (const int signal = TerminationSignals::pending()) {

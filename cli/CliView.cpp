@@ -1,6 +1,7 @@
 #include "cli/CliView.h"
 
 #include "cli/PanelTexts.h"
+#include "config/core/PortErrorText.h"
 #include "config/core/Texts.h"
 
 namespace cid {
@@ -75,9 +76,10 @@ void CliView::printPanel(RunOutcome outcome, const QString &panel, const QString
         line(out_, text);
 }
 
-void CliView::showMessage(const QString &text, const QString &detail)
+void CliView::showMessage(const QString &text, const SerialError &error)
 {
     line(err_, text);
+    const QString detail = terminalDetail(error);
     if (!detail.isEmpty())
         line(err_, detail);
 }

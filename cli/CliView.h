@@ -35,7 +35,7 @@ public:
     void showRetryPanel() override;
     void hideRetryPanel() override { retryShown_ = false; }
     void showSuccessPanel() override;
-    void showMessage(const QString &text, const QString &detail) override;
+    void showMessage(const QString &text, const SerialError &error) override;
 
     // A line could not be written to standard output.
     bool outputFailed() const { return outputFailed_; }

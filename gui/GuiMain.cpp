@@ -16,9 +16,46 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The exit status when there is no display to show the windows on (EX_UNAVAILABLE).
+constexpr int NoDisplayStatus = 69;
+
+void sayNoDisplay(const char *why)
+{
+    std::fprintf(stderr, "cid-setup: %s; run with --cli to use the terminal instead\n", why);
+}
+
+// Qt ends a program whose window system cannot be reached with an abort and a page of advice.
+// While the application connects, the platform's own warnings are dropped and that end becomes
+// one line and the status; everything else is printed as usual.
+void onStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray why = display.isEmpty() ? QByteArray("cannot open the display")
+                                                 : "cannot open the display \"" + display + '"';
+        sayNoDisplay(why.constData());
+        std::_Exit(NoDisplayStatus);
+    }
+    if (context.category && QByteArray(context.category).startsWith("qt.qpa"))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
 
 extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const cid::ProgramOptions &options)
 {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        sayNoDisplay("no display to show the windows on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set)");
+        return NoDisplayStatus;
+    }
+    qInstallMessageHandler(onStartMessage);
 #ifdef CID_WARM_FONTCONFIG
     // Reading the font configuration (some thirty XML files, then the font caches) is the
     // longest single step before the first window can be laid out. It runs on the other core
@@ -29,6 +66,7 @@ extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const cid::Progr
 #else
     QApplication app(argc, argv);
 #endif
+    qInstallMessageHandler(nullptr);
     QApplication::setQuitOnLastWindowClosed(false); // only the Exit buttons end the program
 
     cid::TerminationSignals termination;

@@ -13,6 +13,8 @@ struct ProgramOptions {
     bool cli = false;
     bool help = false;
     bool version = false;
+    bool listPorts = false;          // --list-ports
+    bool json = false;               // --json, with --list-ports
     std::optional<QString> portText; // --port: converted like the port dialog's text
     int protocolIndex = 0;           // --protocol N: list index N - 1
     int baudIndex = 6;               // --baud RATE: its place in the baud list ("57600")
@@ -23,6 +25,8 @@ struct ProgramOptions {
 
     static ProgramOptions parse(const QStringList &arguments);
     static QString usage();
+    // One line for standard error when the arguments are wrong: what is wrong, and where help is.
+    QString errorLine() const;
 };
 
 } // namespace cid

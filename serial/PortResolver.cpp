@@ -4,7 +4,26 @@
 
 namespace cid {
 
-QString portDevicePath(int portNumber, const QString &pattern)
+namespace {
+
+bool isPresent(const QString &device, const QList<PresentPort> &present)
+{
+    return std::any_of(present.begin(), present.end(),
+                       [&device](const PresentPort &port) { return port.device == device; });
+}
+
+// The same device, named directly or through a link (a pattern may name a by-id link).
+bool sameDevice(const QString &named, const PresentPort &port)
+{
+    if (named == port.device || (!port.stableName.isEmpty() && named == port.stableName))
+        return true;
+    const QString canonical = QFileInfo(named).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(port.device).canonicalFilePath();
+}
+
+} // namespace
+
+QString portDevicePath(int portNumber, const QString &pattern, const QList<PresentPort> &present)
 {
     if (portNumber < 1)
         return {};
@@ -14,6 +33,7 @@ QString portDevicePath(int portNumber, const QString &pattern)
         return path.replace(QStringLiteral("{n}"), number);
     }
 #ifdef Q_OS_WIN
+    Q_UNUSED(present)
     return QStringLiteral("\\\\.\\COM") + number;
 #else
     const QString index = QString::number(portNumber - 1);
@@ -21,11 +41,31 @@ QString portDevicePath(int portNumber, const QString &pattern)
                                   QStringLiteral("/dev/ttyACM") + index,
                                   QStringLiteral("/dev/ttyS") + index};
     for (const QString &candidate : candidates) {
-        if (QFileInfo::exists(candidate))
+        if (isPresent(candidate, present))
             return candidate;
     }
     return candidates[0];
 #endif
+}
+
+QList<NumberedPort> numberPorts(const QList<PresentPort> &present, const QString &pattern)
+{
+    QList<NumberedPort> numbered;
+    for (const PresentPort &port : present) {
+        NumberedPort entry{0, port};
+        for (int n = 1; n <= 255 && entry.number == 0; ++n) {
+            const QString named = portDevicePath(n, pattern, present);
+#ifdef Q_OS_WIN
+            if (named.endsWith(QLatin1Char('\\') + port.device, Qt::CaseInsensitive))
+                entry.number = n;
+#else
+            if (sameDevice(named, port))
+                entry.number = n;
+#endif
+        }
+        numbered << entry;
+    }
+    return numbered;
 }
 
 } // namespace cid

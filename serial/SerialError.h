@@ -1,18 +1,39 @@
 #pragma once
 
+#include "serial/PresentPorts.h"
+
+#include <QList>
 #include <QString>
 
 namespace cid {
 
-// Why the serial link could not do what it was asked, in words an operator can act on.
+// Why the serial link could not do what it was asked, in terms an operator can act on. The
+// windows render it in Persian, the terminal in English (SerialError::detail); both keep the
+// system's own words.
 struct SerialError {
-    QString device; // the device path concerned, empty when none could be named
-    QString reason; // what went wrong, as the system put it
-    QString fix;    // what usually mends it, empty when nothing general can be said
+    enum class Cause {
+        Other,          // anything else: the system's reason says what
+        DeviceNotFound, // no device behind the port number
+        Permission,     // this user may not open the device
+        Busy,           // another program holds the port
+        NotAPortNumber, // the text names no port from 1 to 255
+        LinkLost,       // the device went away while open
+    };
 
-    bool isEmpty() const { return reason.isEmpty(); }
-    // One text for a message box's detail: device, reason and fix, one per line.
+    Cause cause = Cause::Other;
+    QString device;              // the device path concerned, empty when none could be named
+    QString reason;              // what went wrong, as the system put it (English)
+    QString group;               // Permission: the group that may open the device
+    QString text;                // NotAPortNumber: the text as typed (shortened when long)
+    QList<NumberedPort> present; // the ports present when it failed, with their numbers
+
+    bool isEmpty() const { return reason.isEmpty() && cause == Cause::Other; }
+    // The detail in English, one item a line: device, reason, what usually mends it, and the
+    // ports present ("present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345").
     QString detail() const;
 };
+
+// The error for a text that names no port (its value is not 1 to 255, or it holds no number).
+SerialError notAPortNumberError(const QString &text);
 
 } // namespace cid

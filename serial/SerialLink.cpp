@@ -66,9 +66,6 @@ QSerialPort::FlowControl flowControlFor(int handshaking)
     }
 }
 
-const QString NotFoundFix = QStringLiteral(
-    "Check that the unit is plugged in and that the port number is right (see --port-pattern).");
-
 // The device may be opened for reading and writing as far as its permissions go: a refusal
 // then means that another program holds it (its lock, or the device kept for itself).
 bool permitted(const QString &device)
@@ -81,28 +78,33 @@ bool permitted(const QString &device)
 #endif
 }
 
-// What usually mends a failed open, for the error the port reported.
-QString fixFor(QSerialPort::SerialPortError error, const QString &device)
+// Why a port would not open, for the error the port reported, and the group that may open it.
+SerialError fixFor(QSerialPort::SerialPortError error, const QString &device)
 {
+    SerialError why;
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        return NotFoundFix;
+        why.cause = SerialError::Cause::DeviceNotFound;
+        break;
     case QSerialPort::PermissionError: {
-        if (permitted(device))
-            return QStringLiteral("Another program holds the port: close it and try again.");
+        if (permitted(device)) {
+            why.cause = SerialError::Cause::Busy;
+            break;
+        }
         QString group = QFileInfo(device).group();
         if (group.isEmpty() || group == QLatin1String("root") || group == QLatin1String("tty"))
             group = QStringLiteral("dialout"); // where Debian puts serial adapters
-        return QStringLiteral("This user may not open the device: add the user to the group "
-                              "that owns it (sudo usermod -aG %1 $USER) and log in again, or "
-                              "close the program that holds the port.")
-            .arg(group);
+        why.cause = SerialError::Cause::Permission;
+        why.group = group;
+        break;
     }
     case QSerialPort::OpenError:
-        return QStringLiteral("The port is already open.");
+        why.cause = SerialError::Cause::Busy;
+        break;
     default:
-        return {};
+        break;
     }
+    return why;
 }
 
 } // namespace
@@ -123,12 +125,22 @@ SerialLink::~SerialLink()
 
 QString SerialLink::devicePath() const
 {
-    return portDevicePath(commPort_, portPattern_);
+    return portDevicePath(commPort_, portPattern_,
+                          portPattern_.isEmpty() ? source_() : QList<PresentPort>());
 }
 
-bool SerialLink::fail(const QString &reason, const QString &fix)
+QList<NumberedPort> SerialLink::presentPorts() const
 {
-    lastError_ = SerialError{devicePath(), reason, fix};
+    return numberPorts(source_(), portPattern_);
+}
+
+bool SerialLink::fail(const QString &reason, SerialError why)
+{
+    why.device = why.cause == SerialError::Cause::NotAPortNumber ? QString() : devicePath();
+    why.reason = reason;
+    if (why.cause != SerialError::Cause::LinkLost && why.cause != SerialError::Cause::Busy)
+        why.present = presentPorts();
+    lastError_ = why;
     return false;
 }
 
@@ -138,7 +150,8 @@ bool SerialLink::setCommPort(int port)
         return fail(QStringLiteral("The port number cannot change while the port is open."));
     if (port < 1 || port > 255)
         return fail(
-            QStringLiteral("Port %1 does not exist: port numbers run from 1 to 255.").arg(port));
+            QStringLiteral("Port %1 does not exist: port numbers run from 1 to 255.").arg(port),
+            notAPortNumberError(QString::number(port)));
     commPort_ = port;
     return true;
 }
@@ -207,7 +220,9 @@ bool SerialLink::setPortOpen(bool open)
     // takes, and root, whom the device's exclusive mode does not stop, is stopped by it.
     const QString resolved = QFileInfo(device).canonicalFilePath();
     if (resolved.isEmpty()) {
-        fail(QStringLiteral("No such device."), NotFoundFix);
+        SerialError missing;
+        missing.cause = SerialError::Cause::DeviceNotFound;
+        fail(QStringLiteral("No such device."), missing);
         emit openFailed(lastError_);
         return false;
     }
@@ -288,8 +303,10 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
         return;
     // The device is gone or no longer answers: close it now, so that its notifiers stop
     // firing, and tell the owner once.
-    const SerialError lost{devicePath(), port_.errorString(),
-                           QStringLiteral("Check the cable and plug the unit in again.")};
+    SerialError lost;
+    lost.cause = SerialError::Cause::LinkLost;
+    lost.device = devicePath();
+    lost.reason = port_.errorString();
     port_.close();
     port_.clearError();
     lastError_ = lost;

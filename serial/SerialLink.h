@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/PresentPorts.h"
 #include "serial/SerialError.h"
 
 #include <QObject>
@@ -28,8 +29,12 @@ public:
 
     // "{n}" in the pattern stands for the port number; empty: the platform's own rule.
     void setPortPattern(const QString &pattern) { portPattern_ = pattern; }
+    // Where the present ports come from (the system's by default; tests give a fixed list).
+    void setPortSource(PortSource source) { source_ = std::move(source); }
     // The device that the current CommPort names (empty for an unusable number).
     QString devicePath() const;
+    // The ports present now, each with the number that opens it under the pattern or the rule.
+    QList<NumberedPort> presentPorts() const;
 
     bool setCommPort(int port);
     int CommPort() const { return commPort_; }
@@ -75,12 +80,13 @@ signals:
     void received(const QByteArray &bytes);
 
 private:
-    bool fail(const QString &reason, const QString &fix = {});
+    bool fail(const QString &reason, SerialError why = {});
     void onReadyRead();
     void onPortError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
     QString portPattern_;
+    PortSource source_ = systemPorts;
     int commPort_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");
     qint32 baudRate_ = 9600;

@@ -31,8 +31,10 @@ Decoded decodeFile(const QByteArray &file)
         QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                              QStringDecoder::Flag::Stateless);
         const QString text = utf16(QByteArrayView(file).sliced(2));
-        if (!utf16.hasError())
-            return {le ? Form::Utf16Le : Form::Utf16Be, text.toUtf8()};
+        const QByteArray utf8 = text.toUtf8();
+        // A lone surrogate decodes without complaint but does not survive the way back.
+        if (!utf16.hasError() && QString::fromUtf8(utf8) == text)
+            return {le ? Form::Utf16Le : Form::Utf16Be, utf8};
     }
     return {Form::Bytes, file};
 }

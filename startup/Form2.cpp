@@ -1,5 +1,6 @@
 #include "startup/Form2.h"
 
+#include "config/core/PortErrorText.h"
 #include "config/core/PortText.h"
 #include "config/core/Texts.h"
 #include "config/window/Form1.h"
@@ -24,6 +25,8 @@ Form2::Form2(SettingsFile settings, Form1Loader loadForm1, QWidget *parent)
     ui_->Command1->setFocus(Qt::OtherFocusReason); // OK holds the focus when the dialog opens
     connect(ui_->Command1, &QPushButton::clicked, this, &Form2::Command1Click);
     connect(ui_->Command2, &QPushButton::clicked, this, &Form2::Command2Click);
+    // Enter in the port box presses OK, as in any dialog.
+    connect(ui_->TPort, &QLineEdit::returnPressed, ui_->Command1, &QPushButton::click);
 
     // Load
     activated_ = false;
@@ -57,16 +60,13 @@ void Form2::Command1Click()
         qWarning("cid-setup: the port text was not stored");
 
     const auto number = portNumberFromText(text);
-    if (!number) {
-        messages_.show(texts::portDialogFailure(), notAPortNumber(text));
-        return;
-    }
-    Module1::PortNumber = *number;
+    if (number)
+        Module1::PortNumber = *number; // a text out of range changes nothing more
 
     Form1 &form1 = loadForm1_();
     SerialLink &link = form1.controller().MSComm1();
-    if (!openUnitLine(link, Module1::PortNumber)) {
-        messages_.show(texts::portDialogFailure(), link.lastError().detail());
+    if (!number || !openUnitLine(link, Module1::PortNumber)) {
+        messages_.show(texts::portDialogFailure(), persianDetail(portFailure(text, link)));
         return;
     }
     form1.show();

@@ -3,6 +3,7 @@
 #include "config/core/Texts.h"
 #include "config/window/Form1.h"
 #include "startup/Form2.h"
+#include "widgets/FontFit.h"
 #include "widgets/WindowLook.h"
 
 #include <QApplication>
@@ -17,6 +18,14 @@
 #endif
 
 namespace cid {
+
+namespace {
+
+// A line of text in the window's font, as the layout gives it to labels and list rows (195
+// twips).
+constexpr int LineBoxPixels = 13;
+
+} // namespace
 
 QString persianFontFamily()
 {
@@ -38,7 +47,7 @@ void applyApplicationLook()
     if (!family.isEmpty())
         font.setFamily(family);
     font.setPixelSize(11);
-    QApplication::setFont(font);
+    QApplication::setFont(fontFittingBox(font, LineBoxPixels));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.cidsetup.CidSetup"));
 }

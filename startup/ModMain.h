@@ -50,8 +50,9 @@ private:
 // (Noto Sans Arabic, DejaVu Sans) that can write Arabic script; empty when none is installed.
 QString persianFontFamily();
 
-// The application font (persianFontFamily(), 8.25 pt at 96 dots per inch) and right-to-left
-// reading. Call before any window or style sheet exists.
+// The application font (persianFontFamily(), 8.25 pt at 96 dots per inch, or smaller when that
+// family's letters would not fit the layout's 13-pixel line) and right-to-left reading. Call
+// before any window or style sheet exists.
 void applyApplicationLook();
 
 } // namespace cid

@@ -36,8 +36,8 @@ public:
     void showRetryPanel() override { retryPanel = true; }
     void hideRetryPanel() override { retryPanel = false; }
     void showSuccessPanel() override { successPanel = true; }
-    void showMessage(const QString &text, const QString &detail) override
+    void showMessage(const QString &text, const cid::SerialError &error) override
     {
-        messages << text + QLatin1Char('\n') + detail;
+        messages << text + QLatin1Char('\n') + error.detail();
     }
 };

@@ -4,6 +4,7 @@
 #include "tests/ProgramRun.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,12 +15,17 @@ using Result = ProgramResult;
 
 // Runs cid-setup with these arguments and this input, with short waits and no display.
 // With a delay, the input is typed that long after the start, as an operator would.
-Result run(const QStringList &arguments, const QByteArray &input = {}, int delayMs = 0)
+// A display may be named through the environment ("DISPLAY=:99").
+Result run(const QStringList &arguments, const QByteArray &input = {}, int delayMs = 0,
+           const QStringList &environment = {})
 {
     ProgramLaunch launch;
     launch.arguments = arguments;
     launch.input = input;
     launch.inputDelayMs = delayMs;
+    for (const QString &setting : environment)
+        launch.environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                                  setting.section(QLatin1Char('='), 1));
     return runProgram(launch);
 }
 
@@ -63,6 +69,7 @@ QStringList retryPanel(const QString &outcome, const QString &status, const QStr
 class TestCli : public QObject {
     Q_OBJECT
 private slots:
+    void successRun_data();
     void successRun();
     void retryThenSuccess();
     void fullResetCycle();
@@ -71,16 +78,34 @@ private slots:
     void badArguments_data();
     void badArguments();
     void helpAndVersionNeedNoDisplay();
+    void windowsWithoutDisplayEndWithOneLine_data();
+    void windowsWithoutDisplayEndWithOneLine();
+    void listPorts_data();
+    void listPorts();
 };
+
+// The sixth entry of the baud list reads "34800"; the standard rate it stands for, 38400, is
+// accepted for it. COM4 is port 4, as on Windows.
+void TestCli::successRun_data()
+{
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("34800 as the list shows it") << "34800"
+                                                << "4";
+    QTest::newRow("38400 as the rate is known") << "38400"
+                                                << "COM4";
+}
 
 void TestCli::successRun()
 {
+    QFETCH(QString, baud);
+    QFETCH(QString, port);
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("traffic.log"));
-    const Result r = run(
-        {QStringLiteral("--cli"), QStringLiteral("--simulate=lines=3"), QStringLiteral("--port"),
-         QStringLiteral("4"), QStringLiteral("--protocol"), QStringLiteral("2"),
-         QStringLiteral("--baud"), QStringLiteral("34800"), QStringLiteral("--log"), log});
+    const Result r =
+        run({QStringLiteral("--cli"), QStringLiteral("--simulate=lines=3"),
+             QStringLiteral("--port"), port, QStringLiteral("--protocol"), QStringLiteral("2"),
+             QStringLiteral("--baud"), baud, QStringLiteral("--log"), log});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, listed(items(false, 3), items(true, 3)) + SuccessPanel);
     QCOMPARE(r.err, QString());
@@ -140,7 +165,9 @@ void TestCli::portCannotBeOpened_data()
     QTest::newRow("no device") << "5"
                                << "nothing-here/port5";
     QTest::newRow("port 0") << "abc"
-                            << "Port 0";
+                            << "\"abc\" is not a port number: ports run from 1 to 255.";
+    QTest::newRow("COM5 is port 5") << "COM5"
+                                    << "nothing-here/port5";
     QTest::newRow("above 255") << "300"
                                << "\"300\" is not a port number";
 }
@@ -162,21 +189,38 @@ void TestCli::portCannotBeOpened()
 void TestCli::badArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("protocol 9") << QStringList{"--cli", "--protocol", "9"};
-    QTest::newRow("protocol missing") << QStringList{"--cli", "--protocol"};
-    QTest::newRow("baud not in the list") << QStringList{"--cli", "--baud", "38400"};
-    QTest::newRow("unknown option") << QStringList{"--cli", "--fast"};
-    QTest::newRow("port without --cli") << QStringList{"--port", "3"};
-    QTest::newRow("unknown scenario") << QStringList{"--cli", "--simulate=quick"};
+    QTest::addColumn<QString>("named"); // what the one line names
+    QTest::newRow("protocol 9") << QStringList{"--cli", "--protocol", "9"} << "--protocol";
+    QTest::newRow("protocol missing") << QStringList{"--cli", "--protocol"} << "--protocol";
+    QTest::newRow("baud not in the list") << QStringList{"--cli", "--baud", "38401"} << "38401";
+    QTest::newRow("unknown option") << QStringList{"--cli", "--fast"} << "--fast";
+    QTest::newRow("port without --cli") << QStringList{"--port", "3"} << "--port";
+    QTest::newRow("unknown scenario") << QStringList{"--cli", "--simulate=quick"} << "quick";
+    QTest::newRow("port without a value") << QStringList{"--cli", "--port"} << "--port";
+    QTest::newRow("port never takes the next option")
+        << QStringList{"--port", "--cli"} << "--port needs";
+    QTest::newRow("empty port") << QStringList{"--cli", "--port="} << "--port";
+    QTest::newRow("log without a file") << QStringList{"--cli", "--log"} << "--log";
+    QTest::newRow("log never takes the next option")
+        << QStringList{"--log", "--cli", "--simulate"} << "--log";
+    QTest::newRow("pattern without a value") << QStringList{"--port-pattern"} << "--port-pattern";
+    QTest::newRow("pattern never takes the next option")
+        << QStringList{"--port-pattern", "--list-ports"} << "--port-pattern";
+    QTest::newRow("json alone") << QStringList{"--json"} << "--json";
 }
 
+// One line names what is wrong and where help is; the usage does not push it off the screen.
 void TestCli::badArguments()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
     const Result r = run(arguments);
     QCOMPARE(r.status, 64);
     QVERIFY(r.out.isEmpty());
-    QVERIFY(r.err.contains(QStringLiteral("Usage: cid-setup")));
+    QVERIFY2(r.err.endsWith(QStringLiteral(" (try --help)\n")), qPrintable(r.err));
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("cid-setup: ")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
 }
 
 void TestCli::helpAndVersionNeedNoDisplay()
@@ -187,6 +231,59 @@ void TestCli::helpAndVersionNeedNoDisplay()
     const Result version = run({QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
     QCOMPARE(version.out, QStringList{QStringLiteral("cid-setup 1.0.0")});
+}
+
+void TestCli::windowsWithoutDisplayEndWithOneLine_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("no display named") << QStringList{} << "DISPLAY";
+    QTest::newRow("a display nobody serves") << QStringList{"DISPLAY=:97"} << "\":97\"";
+    QTest::newRow("an empty display") << QStringList{"DISPLAY="} << "DISPLAY";
+}
+
+// Without a display the windows cannot start: one line says so and points to --cli, with the
+// status that says "unavailable", instead of Qt's abort and its advice to reinstall.
+void TestCli::windowsWithoutDisplayEndWithOneLine()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, named);
+    const Result r = run({QStringLiteral("--simulate")}, {}, 0, environment);
+    QCOMPARE(r.status, 69);
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.contains(QStringLiteral("--cli")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    QVERIFY(!r.err.contains(QStringLiteral("einstall")));
+}
+
+void TestCli::listPorts_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("text") << QStringList{"--list-ports"};
+    QTest::newRow("json") << QStringList{"--list-ports", "--json"};
+    QTest::newRow("under a pattern") << QStringList{"--list-ports", "--port-pattern", "/x/{n}"};
+}
+
+// Whatever this machine has (what the list holds is tested against fake devices in
+// tst_portdiscovery): the list ends with 0, says so when it is empty, and parses as JSON.
+void TestCli::listPorts()
+{
+    QFETCH(QStringList, arguments);
+    const Result r = run(arguments);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QString());
+    if (arguments.contains(QStringLiteral("--json"))) {
+        QJsonParseError error{};
+        const QJsonDocument json = QJsonDocument::fromJson(r.out.join('\n').toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(json.isArray());
+    } else {
+        QVERIFY(!r.out.isEmpty());
+        QVERIFY(r.out[0] == QStringLiteral("No serial port is present.") ||
+                r.out[0].startsWith(QStringLiteral("Serial ports present")));
+    }
+    const Result help = run({QStringLiteral("--help")});
+    QVERIFY(help.out.join('\n').contains(QStringLiteral("--list-ports")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -3,6 +3,9 @@
 #include "tests/ProcessCpu.h"
 #include "tests/Station.h"
 
+#include <QListWidget>
+#include <QScrollBar>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,9 @@ private slots:
     void portMissingAtRetry();
     void secondRetryPressIsIgnored();
     void exitDuringWaitsEndsThere();
+    void panelTakesTheFocus_data();
+    void panelTakesTheFocus();
+    void newestEntryStaysInView();
 };
 
 void TestConfigRun::everyLineConfirmsWithRealWaits()
@@ -213,6 +219,7 @@ void TestConfigRun::portMissingAtRetry()
         s.retry();
         QCOMPARE(s.messages.size(), press); // one message a press
         QVERIFY(s.onRetryPanel());
+        QVERIFY(s.ui().Label14->isVisible()); // the notice stays with the message
         QCOMPARE(s.ui().Label9->text(), status);
         QCOMPARE(s.ui().Command4->text(), texts::command4Start());
         QVERIFY(!s.portOpen());
@@ -220,6 +227,7 @@ void TestConfigRun::portMissingAtRetry()
     QCOMPARE(int(s.state().AttemptCount), 1);
     QVERIFY(s.unit.plugIn());
     s.retry();
+    QVERIFY(s.ui().Label14->isHidden()); // and goes once the port opens
     QCOMPARE(s.commands(), QStringLiteral("1J1J"));
     QCOMPARE(s.ui().Command4->text(), texts::command4Reset()); // that was the second run
 }
@@ -263,6 +271,57 @@ void TestConfigRun::exitDuringWaitsEndsThere()
         QCOMPARE(s.list(), (QStringList{texts::entryPleaseWait(), texts::entrySettingProtocol()}));
         QVERIFY(s.ui().Frame1->isHidden() && s.ui().Frame2->isHidden());
     }
+}
+
+void TestConfigRun::panelTakesTheFocus_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("retry panel") << "silent"
+                                 << "Command4";
+    QTest::newRow("success panel") << "lines=2"
+                                   << "Command8";
+}
+
+// The panel's first button takes the keyboard: Enter or Space never reaches the clear-list
+// button hidden under the panel.
+void TestConfigRun::panelTakesTheFocus()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, button);
+    Station s(scenario);
+    QApplication::setActiveWindow(&s.form);
+    QVERIFY(QTest::qWaitForWindowActive(&s.form));
+    s.ui().Command6->setFocus(); // where the focus was left before the run
+    s.start();
+    QVERIFY(s.onRetryPanel() || s.onSuccessPanel());
+    QCOMPARE(QApplication::focusWidget()->objectName(), button);
+    const int entries = s.ui().List1->count();
+    if (button == QLatin1String("Command8")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(s.exits, 1); // Space pressed Exit
+    }
+    QCOMPARE(s.ui().List1->count(), entries); // the hidden list was not cleared
+}
+
+// Twenty entries do not fit the list: the newest is always the one in view.
+void TestConfigRun::newestEntryStaysInView()
+{
+    Station s(QStringLiteral("all"));
+    QListWidget *list = s.ui().List1;
+    int checked = 0;
+    connect(list->model(), &QAbstractItemModel::rowsInserted, &s.form, [&] {
+        QTimer::singleShot(0, list, [&] {
+            const QRect last = list->visualItemRect(list->item(list->count() - 1));
+            QVERIFY2(list->viewport()->rect().contains(last),
+                     qPrintable(list->item(list->count() - 1)->text()));
+            ++checked;
+        });
+    });
+    s.start();
+    QTRY_VERIFY(checked >= 20);
+    QCOMPARE(list->count(), 20);
+    QVERIFY(list->verticalScrollBar()->value() > 0);
 }
 
 QTEST_MAIN(TestConfigRun)

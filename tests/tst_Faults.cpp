@@ -81,7 +81,7 @@ void TestFaults::portHeldByAnotherProgram()
     d.form2->ui().Command1->click();
     QCOMPARE(d.messages.size(), 1);
     QVERIFY(d.messages[0].startsWith(texts::portDialogFailure()));
-    QVERIFY2(d.messages[0].contains(QStringLiteral("holds the port")), qPrintable(d.messages[0]));
+    QVERIFY2(d.messages[0].contains(texts::detail::busy()), qPrintable(d.messages[0]));
     QVERIFY(d.form2 && d.form2->isVisible());
     QVERIFY(!d.form1->isVisible());
     QCOMPARE(int(Module1::PortNumber), 3);

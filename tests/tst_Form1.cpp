@@ -1,9 +1,12 @@
+#include "config/core/Texts.h"
 #include "config/window/Form1.h"
 #include "sim/PseudoTerminal.h"
 #include "startup/ModMain.h"
 #include "ui_Form1.h"
 
 #include <QListWidget>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,11 +37,48 @@ private slots:
     void focusOrder();
     void coloursAsLaidOut();
     void persianTextsAreInTheWindowFont();
+    void labelsKeepTheLayoutsHeightAndTheirInk_data();
+    void labelsKeepTheLayoutsHeightAndTheirInk();
+    void listRowsKeepTheLineHeightAndTheirInk();
 
 private:
     std::unique_ptr<Form1> form_;
     int exits_ = 0;
 };
+
+namespace {
+
+// Where a picture differs from its background colour (its top-left pixel).
+QRect inkOf(const QImage &image, const QRect &area)
+{
+    const QRgb background = image.pixel(area.topLeft());
+    int top = area.bottom() + 1, bottom = -1, left = area.right() + 1, right = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixel(x, y) == background)
+                continue;
+            top = qMin(top, y), bottom = qMax(bottom, y);
+            left = qMin(left, x), right = qMax(right, x);
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The ink of the text drawn in the font with room all around: nothing cut.
+QSize freeInk(const QFont &font, const QString &text)
+{
+    const int width = QFontMetrics(font).horizontalAdvance(text) + 40;
+    QImage image(width, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(20, 20, width - 40, 40), Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter.end();
+    return inkOf(image, image.rect()).size();
+}
+
+} // namespace
 
 void TestForm1::init()
 {
@@ -313,6 +353,68 @@ void TestForm1::persianTextsAreInTheWindowFont()
         }
     }
     QVERIFY(letters > 100);
+}
+
+void TestForm1::labelsKeepTheLayoutsHeightAndTheirInk_data()
+{
+    QTest::addColumn<int>("appearance"); // of the retry panel's status line
+    QTest::newRow("retry") << int(RetryAppearance::Retry);
+    QTest::newRow("reset required") << int(RetryAppearance::ResetRequired);
+    QTest::newRow("reset done") << int(RetryAppearance::ResetDone);
+}
+
+// Every label stands in the box the layout gives it (13 pixels a line, 16 emphasised), and its
+// text's ink is whole inside: as high and as wide as the same text drawn with room around it.
+void TestForm1::labelsKeepTheLayoutsHeightAndTheirInk()
+{
+    QFETCH(int, appearance);
+    form_->setRetryAppearance(RetryAppearance(appearance));
+    form_->ui().Label14->show();
+    form_->ui().Frame1->show();
+    form_->ui().Frame2->show();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    const auto labels = form_->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^Label")));
+    QCOMPARE(labels.size(), 16);
+    for (QLabel *label : labels) {
+        const bool emphasised = label->property("cidFont").toString() == QLatin1String("emphasis");
+        QCOMPARE(label->height(), emphasised ? 16 : 13);
+        const QImage image = label->grab().toImage();
+        const QRect ink = inkOf(image, image.rect());
+        QVERIFY2(!ink.isNull(), qPrintable(label->objectName()));
+        // the same height; the width may differ by the pixel a fractional start rounds to
+        const QSize free = freeInk(label->font(), label->text());
+        QVERIFY2(ink.height() == free.height() && qAbs(ink.width() - free.width()) <= 1,
+                 qPrintable(label->objectName() + QStringLiteral(" %1x%2 %3x%4 at %5 w%6 px%7")
+                                                      .arg(ink.width())
+                                                      .arg(ink.height())
+                                                      .arg(free.width())
+                                                      .arg(free.height())
+                                                      .arg(label->x())
+                                                      .arg(label->width())
+                                                      .arg(label->font().pixelSize())));
+    }
+}
+
+// A list row is one 13-pixel line, and every entry a run adds is whole in it; twelve rows and
+// more are in view at once.
+void TestForm1::listRowsKeepTheLineHeightAndTheirInk()
+{
+    Ui::Form1 &ui = form_->ui();
+    const QStringList entries{texts::entryPleaseWait(),          texts::entrySettingProtocol(),
+                              texts::reportItem(false, 8, true), texts::reportItem(true, 1, false),
+                              texts::entrySettingBaudRate(),     texts::entryEnd()};
+    for (const QString &entry : entries)
+        form_->addListEntry(entry);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    const QImage image = ui.List1->viewport()->grab().toImage();
+    for (int row = 0; row < entries.size(); ++row) {
+        const QRect rect = ui.List1->visualItemRect(ui.List1->item(row));
+        QCOMPARE(rect.height(), 13);
+        QCOMPARE(inkOf(image, rect).height(), freeInk(ui.List1->font(), entries[row]).height());
+    }
+    QVERIFY(ui.List1->viewport()->height() / 13 >= 12);
 }
 
 QTEST_MAIN(TestForm1)

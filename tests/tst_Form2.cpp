@@ -46,6 +46,9 @@ private slots:
     void failedOkKeepsDialogOpen();
     void okAgainWorksOnceTheUnitIsThere();
     void failedSaveIsToldAndThePortOpensAllTheSame();
+    void enterInPortBoxPressesOk_data();
+    void enterInPortBoxPressesOk();
+    void detailListsThePresentPorts();
     void firstActivationLoadsMainWindowOnce();
     void exitEndsAtOnce();
     void failureUsesAttentionBox();
@@ -149,6 +152,10 @@ void TestForm2::okOpensPortAndHandsOver_data()
     QTest::newRow("6.5 rounds to even") << "6.5" << 6;
     QTest::newRow("hex") << "&H0C" << 12;
     QTest::newRow("trailing letters") << " 3 rd port" << 3;
+    QTest::newRow("COM7 as on Windows") << "COM7" << 7;
+    QTest::newRow("com7") << "com7" << 7;
+    QTest::newRow("Com 12 with blanks") << " Com 12" << 12;
+    QTest::newRow("COM and a Persian digit") << QString::fromUtf8("COM۷") << 7;
 }
 
 void TestForm2::okOpensPortAndHandsOver()
@@ -165,6 +172,7 @@ void TestForm2::okOpensPortAndHandsOver()
     QTest::mouseClick(dialog.ui().Command1, Qt::LeftButton);
 
     QVERIFY2(messages_.isEmpty(), messages_.isEmpty() ? "" : qPrintable(messages_[0].detail));
+    // stored exactly as typed, COM and all
     QCOMPARE(settingsBytes(), QByteArray("[Setting]\nCallerIDPort=") + typed.toUtf8() + "\n");
     QCOMPARE(int(Module1::PortNumber), port);
     QVERIFY(form1_);
@@ -183,18 +191,25 @@ void TestForm2::okOpensPortAndHandsOver()
 void TestForm2::failedOkKeepsDialogOpen_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("portNumber"); // PortNumber afterwards
-    QTest::addColumn<QString>("detailPart");
-    QTest::newRow("letters select port 0") << "abc" << 0 << "Port 0";
-    QTest::newRow("empty box") << "" << 0 << "Port 0";
-    QTest::newRow("no device at port 5") << "5" << 5 << "port5";
-    QTest::newRow("negative") << "-1" << 9 << "\"-1\" is not a port number";
-    QTest::newRow("above 255") << "256" << 9 << "\"256\" is not a port number";
-    QTest::newRow("rounds above 255") << "255.5" << 9 << "not a port number";
-    QTest::newRow("10,000 characters")
-        << QString(10000, QLatin1Char('9')) << 9 << "not a port number";
-    QTest::newRow("control characters") << QString::fromUtf8("\x01\x02\x7f\t") << 0 << "Port 0";
-    QTest::newRow("mixed scripts") << QString::fromUtf8("پورت ۳ COM3") << 0 << "Port 0";
+    QTest::addColumn<int>("portNumber");     // PortNumber afterwards
+    QTest::addColumn<QString>("detailPart"); // what the Persian detail names
+    QTest::addColumn<QString>("cause");      // and the words it uses for the cause
+    const QString notAPort = texts::detail::notAPortNumber().section(QLatin1Char(' '), 1, 3);
+    const QString noDevice = texts::detail::deviceNotFound();
+    QTest::newRow("letters select port 0") << "abc" << 0 << "abc" << notAPort;
+    QTest::newRow("empty box") << "" << 0 << "«\u2066\u2069»" << notAPort;
+    QTest::newRow("0") << "0" << 0 << "«\u20660\u2069»" << notAPort;
+    QTest::newRow("no device at port 5") << "5" << 5 << "port5" << noDevice;
+    QTest::newRow("COM5 is port 5") << "com5" << 5 << "port5" << noDevice;
+    QTest::newRow("negative") << "-1" << 9 << "-1" << notAPort;
+    QTest::newRow("above 255") << "256" << 9 << "256" << notAPort;
+    QTest::newRow("COM256") << "COM256" << 9 << "COM256" << notAPort;
+    QTest::newRow("rounds above 255") << "255.5" << 9 << "255.5" << notAPort;
+    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('9')) << 9
+                                       << QString(40, QLatin1Char('9')) + "\u2026" << notAPort;
+    QTest::newRow("control characters")
+        << QString::fromUtf8("\x01\x02\x7f\t") << 0 << "\x01\x02\x7f" << notAPort;
+    QTest::newRow("mixed scripts") << QString::fromUtf8("پورت ۳ COM3") << 0 << "COM3" << notAPort;
 }
 
 void TestForm2::failedOkKeepsDialogOpen()
@@ -202,6 +217,7 @@ void TestForm2::failedOkKeepsDialogOpen()
     QFETCH(QString, typed);
     QFETCH(int, portNumber);
     QFETCH(QString, detailPart);
+    QFETCH(QString, cause);
     Module1::PortNumber = 9; // an earlier choice
     Form2 &dialog = openDialog();
     dialog.show();
@@ -212,6 +228,8 @@ void TestForm2::failedOkKeepsDialogOpen()
     QCOMPARE(messages_.size(), 1);
     QCOMPARE(messages_[0].text, texts::portDialogFailure());
     QVERIFY2(messages_[0].detail.contains(detailPart), qPrintable(messages_[0].detail));
+    QVERIFY2(messages_[0].detail.contains(cause), qPrintable(messages_[0].detail));
+    QVERIFY(!messages_[0].detail.contains(QStringLiteral("ttyUSB0"))); // never port 1's device
     QVERIFY(form2_);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.ui().TPort->text(), typed);
@@ -271,6 +289,64 @@ void TestForm2::failedSaveIsToldAndThePortOpensAllTheSame()
     form1.controller().MSComm1().setPortOpen(false);
 }
 
+void TestForm2::enterInPortBoxPressesOk_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+// Typing the number and pressing Enter, without reaching for the mouse, is OK.
+void TestForm2::enterInPortBoxPressesOk()
+{
+    QFETCH(int, key);
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir_->filePath(QStringLiteral("port6"))));
+    Form2 &dialog = openDialog();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.ui().TPort->setFocus();
+    dialog.ui().TPort->clear();
+    QTest::keyClicks(dialog.ui().TPort, QStringLiteral("6"));
+    QTest::keyClick(dialog.ui().TPort, Qt::Key(key));
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(int(Module1::PortNumber), 6);
+    QVERIFY(form1_ && form1_->controller().MSComm1().PortOpen());
+    QTRY_VERIFY(form2_.isNull());
+}
+
+// The detail under the message lists the ports that are there, each with the number that
+// opens it, so the operator can type the right one at once.
+void TestForm2::detailListsThePresentPorts()
+{
+    Form2 &dialog = openDialog();
+    dialog.show();
+    dialog.ui().TPort->setText(QStringLiteral("9"));
+    dialog.ui().Command1->click(); // loads the main window; nothing answers there
+    SerialLink &link = form1_->controller().MSComm1();
+    link.setPortPattern({}); // the rule, over a fixed list of present ports
+    link.setPortSource([] {
+        return QList<PresentPort>{{QStringLiteral("/dev/ttyUSB1"),
+                                   {},
+                                   QStringLiteral("FTDI"),
+                                   QStringLiteral("FT232R"),
+                                   QStringLiteral("A12345")},
+                                  {QStringLiteral("/dev/ttyACM0"), {}, {}, {}, {}}};
+    });
+    messages_.clear();
+    dialog.ui().Command1->click();
+    QCOMPARE(messages_.size(), 1);
+    const QString detail = messages_[0].detail;
+    QVERIFY2(detail.contains(QStringLiteral("/dev/ttyUSB8")), qPrintable(detail));
+    QVERIFY(detail.contains(texts::detail::deviceNotFound()));
+    QVERIFY(detail.contains(texts::detail::present()));
+    QVERIFY2(detail.contains(QStringLiteral("\u20662 = /dev/ttyUSB1, FTDI FT232R\u2069، ") +
+                             texts::detail::serialNumber() + QStringLiteral(" \u2066A12345\u2069")),
+             qPrintable(detail));
+    QVERIFY(detail.contains(QStringLiteral("\u20661 = /dev/ttyACM0\u2069")));
+}
+
 void TestForm2::firstActivationLoadsMainWindowOnce()
 {
     Form2 &dialog = openDialog();
@@ -310,6 +386,9 @@ void TestForm2::failureUsesAttentionBox()
     QString title, text, detail;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    QString caption;
+    bool captionInside = false;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
@@ -318,14 +397,24 @@ void TestForm2::failureUsesAttentionBox()
         detail = box->informativeText();
         icon = box->icon();
         buttons = int(box->buttons().size());
-        box->accept();
+        direction = box->layoutDirection();
+        QAbstractButton *ok = box->buttons().value(0);
+        QVERIFY(ok);
+        caption = ok->text();
+        // the caption's ink lies inside the button, clear of its frame
+        const QRect ink = ok->fontMetrics().boundingRect(caption);
+        captionInside = ink.width() + 8 <= ok->width() && ok->height() >= ok->sizeHint().height();
+        QTest::keyClick(ok, Qt::Key_Space); // the Persian OK closes the box
     });
     dialog.ui().Command1->click();
     QCOMPARE(title, QString::fromUtf8("توجه"));
     QCOMPARE(text, QString::fromUtf8("دسترسي به پورت تعيين شده امکان پذير نيست"));
-    QVERIFY(detail.contains(QStringLiteral("Port 0")));
+    QVERIFY(detail.contains(texts::detail::notAPortNumber().arg(QStringLiteral("\u20660\u2069"))));
     QCOMPARE(icon, QMessageBox::Information);
     QCOMPARE(buttons, 1);
+    QCOMPARE(caption, QString::fromUtf8("تاييد"));
+    QVERIFY(captionInside);
+    QCOMPARE(direction, Qt::RightToLeft);
     QVERIFY(form2_ && dialog.isVisible());
 }
 

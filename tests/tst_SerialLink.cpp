@@ -58,7 +58,7 @@ void TestSerialLink::portNumberNamesDevice()
     QFETCH(int, port);
     QFETCH(QString, pattern);
     QFETCH(QString, device);
-    QCOMPARE(portDevicePath(port, pattern), device);
+    QCOMPARE(portDevicePath(port, pattern, {}), device);
 }
 
 void TestSerialLink::opensAt57600EightNoneOneWithoutFlowControl()
@@ -142,7 +142,8 @@ void TestSerialLink::unusablePortsFailWithReason()
     if (configured) {
         QVERIFY(!link.setPortOpen(true));
         QCOMPARE(link.lastError().device, dir.filePath(name + QStringLiteral("5")));
-        QVERIFY(link.lastError().fix.contains(QStringLiteral("plugged in")));
+        QCOMPARE(link.lastError().cause, SerialError::Cause::DeviceNotFound);
+        QVERIFY(link.lastError().detail().contains(QStringLiteral("plugged in")));
     }
     QVERIFY(!link.PortOpen());
     QVERIFY(!link.lastError().reason.isEmpty());
@@ -176,7 +177,8 @@ void TestSerialLink::busyPortFails()
 
     SerialLink second;
     QVERIFY(!open(second, secondUsesLink));
-    QVERIFY2(second.lastError().fix.contains(QStringLiteral("holds the port")),
+    QCOMPARE(second.lastError().cause, SerialError::Cause::Busy);
+    QVERIFY2(second.lastError().detail().contains(QStringLiteral("holds the port")),
              qPrintable(second.lastError().detail()));
     QVERIFY(!second.PortOpen());
     QVERIFY(holder.PortOpen()); // the holder keeps its port
@@ -195,7 +197,7 @@ void TestSerialLink::forbiddenPortFailsWithPermissionReason()
         SerialLink link;
         link.setPortPattern(unit.devicePath());
         QVERIFY(!link.setPortOpen(true));
-        detail = link.lastError().reason + QLatin1Char('|') + link.lastError().fix;
+        detail = link.lastError().detail();
     } else {
         // Root opens everything: try it as nobody, from a copy of this program.
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -271,8 +273,7 @@ int main(int argc, char *argv[])
         if (link.setPortOpen(true))
             std::puts("opened");
         else
-            std::puts(
-                qPrintable(link.lastError().reason + QLatin1Char('|') + link.lastError().fix));
+            std::puts(qPrintable(link.lastError().detail()));
         return 0;
     }
     TestSerialLink test;

@@ -13,8 +13,10 @@ namespace {
 QMessageBox *attentionBox(QWidget *parent, const QString &text, const QString &detail)
 {
     auto *box = new QMessageBox(QMessageBox::Information, texts::attentionTitle(), text,
-                                QMessageBox::Ok, parent);
+                                QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("AttentionBox"));
+    box->setLayoutDirection(Qt::RightToLeft);
+    box->setDefaultButton(box->addButton(texts::okCaption(), QMessageBox::AcceptRole));
     if (!detail.isEmpty()) {
         box->setInformativeText(detail);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -20,6 +20,10 @@ bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show && !centred_) {
         centred_ = true;
         centreOnScreen(window_);
+    } else if (event->type() == QEvent::WindowStateChange &&
+               (window_->windowState() & Qt::WindowMinimized)) {
+        // A window manager that offers to minimise anyway: the window comes straight back.
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     } else if (event->type() == QEvent::Close) {
         event->ignore(); // the window stays; leaving is the Exit button's work
         exit_();

@@ -1,5 +1,7 @@
 #include "widgets/WindowLook.h"
 
+#include "widgets/FontFit.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -25,7 +27,7 @@ void applyLabelFont(QLabel *label)
     if (kind == QLatin1String("emphasis"))
         font.setPixelSize(EmphasisPixelSize);
     font.setBold(true);
-    label->setFont(font);
+    label->setFont(fontFittingBox(font, label->height(), label->text()));
 }
 
 } // namespace
@@ -35,10 +37,10 @@ void fitLabelToText(QWidget *widget)
     auto *label = qobject_cast<QLabel *>(widget);
     if (!label || !label->property("cidAutoSize").toBool())
         return;
+    // The height stays the layout's: the font is chosen so that the text's ink fits it.
     const QRect old = label->geometry();
     const QSize hint = label->sizeHint();
-    const int height = qMax(old.height(), hint.height());
-    label->setGeometry(old.right() + 1 - hint.width(), old.top(), hint.width(), height);
+    label->setGeometry(old.right() + 1 - hint.width(), old.top(), hint.width(), old.height());
 }
 
 void applyWindowLook(QWidget *window)

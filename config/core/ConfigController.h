@@ -113,7 +113,7 @@ private:
     void receive(const QString &text);
     // Runs the steps; a failure in them ends in the port message and the retry panel.
     void trapFailures(const std::function<void()> &steps);
-    void showFailure(const QString &detail);
+    void showFailure(const SerialError &error);
 
     Form1View &view_;
     ConfigState state_;

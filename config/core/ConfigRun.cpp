@@ -122,13 +122,13 @@ void ConfigController::endOn(RunOutcome outcome)
         view_.showRetryPanel();
 }
 
-void ConfigController::showFailure(const QString &detail)
+void ConfigController::showFailure(const SerialError &error)
 {
     if (link_.PortOpen())
         link_.setPortOpen(false);
     view_.showPortNotice(false);
     endOn(outcomeOf(appearance_));
-    view_.showMessage(texts::portRetryFailure(), detail);
+    view_.showMessage(texts::portRetryFailure(), error);
 }
 
 void ConfigController::trapFailures(const std::function<void()> &steps)
@@ -138,9 +138,11 @@ void ConfigController::trapFailures(const std::function<void()> &steps)
     } catch (const Ending &) {
         // The program is ending: nothing more to show.
     } catch (const LinkError &error) {
-        showFailure(error.error().detail());
+        showFailure(error.error());
     } catch (const RangeError &error) {
-        showFailure(QString::fromStdString(error.what()));
+        SerialError why;
+        why.reason = QString::fromStdString(error.what());
+        showFailure(why);
     }
 }
 
@@ -157,10 +159,14 @@ void ConfigController::RetryAfterReset()
         selectProtocol(state_.SavedProtIndex);
         selectBaudRate(state_.SavedBaudIndex);
     }
+    view_.showPortNotice(true);
+    if (!link_.setPortOpen(true)) {
+        // The port stays out of reach: the notice stays with the message and the panel as it
+        // was, until the operator presses a button again.
+        view_.showMessage(texts::portRetryFailure(), link_.lastError());
+        return;
+    }
     trapFailures([this] {
-        view_.showPortNotice(true);
-        if (!link_.setPortOpen(true))
-            throw LinkError(link_.lastError());
         {
             retrying_ = true;
             const auto settled = qScopeGuard([this] { retrying_ = false; });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/core/RunOutcome.h"
+#include "serial/SerialError.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,9 +50,9 @@ public:
     // The success panel Frame2, at the window's top-left corner; nothing hides it again.
     virtual void showSuccessPanel() = 0;
 
-    // A modal message with the attention title and the information icon; the detail, when
-    // given, stands under the text.
-    virtual void showMessage(const QString &text, const QString &detail) = 0;
+    // A modal message with the attention title and the information icon; the error's detail
+    // stands under the text, in the view's own language.
+    virtual void showMessage(const QString &text, const SerialError &error) = 0;
 };
 
 } // namespace cid

@@ -1,5 +1,6 @@
 #include "config/window/Form1.h"
 
+#include "config/core/PortErrorText.h"
 #include "config/core/Texts.h"
 #include "ui_Form1.h"
 #include "widgets/FixedWindow.h"
@@ -11,6 +12,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
 {
     ui_->setupUi(this);
     applyWindowLook(this);
+    // One line of text a row, as a label's line (195 twips), so a whole run fits the list.
+    ui_->List1->setStyleSheet(ui_->List1->styleSheet() +
+                              QStringLiteral(" QListWidget::item { height: 13px; }"));
     ui_->Image1->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/reset-required.png")));
     ui_->Image2->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/reset-done.png")));
     ui_->Image3->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/success.png")));
@@ -87,6 +91,7 @@ void Form1::clearList()
 void Form1::addListEntry(const QString &text)
 {
     ui_->List1->addItem(text);
+    ui_->List1->scrollToBottom(); // the operator sees each report as it comes
 }
 
 int Form1::listCount() const
@@ -129,6 +134,7 @@ void Form1::showRetryPanel()
 {
     ui_->Frame1->move(0, 0);
     ui_->Frame1->show();
+    ui_->Command4->setFocus(); // not the clear-list button hidden under the panel
 }
 
 void Form1::hideRetryPanel()
@@ -140,11 +146,12 @@ void Form1::showSuccessPanel()
 {
     ui_->Frame2->move(0, 0);
     ui_->Frame2->show();
+    ui_->Command8->setFocus();
 }
 
-void Form1::showMessage(const QString &text, const QString &detail)
+void Form1::showMessage(const QString &text, const SerialError &error)
 {
-    messages_.show(text, detail);
+    messages_.show(text, persianDetail(error));
 }
 
 } // namespace cid

@@ -49,7 +49,7 @@ public:
     void showRetryPanel() override;
     void hideRetryPanel() override;
     void showSuccessPanel() override;
-    void showMessage(const QString &text, const QString &detail) override;
+    void showMessage(const QString &text, const SerialError &error) override;
 
 private:
     std::unique_ptr<Ui::Form1> ui_;

@@ -1,0 +1,41 @@
+#include "cli/PortList.h"
+
+#include "serial/PortResolver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace cid {
+
+QString portListText(const QList<PresentPort> &present, const QString &pattern)
+{
+    if (present.isEmpty())
+        return QStringLiteral("No serial port is present.\n");
+    QString text = QStringLiteral(
+        "Serial ports present (port number = device, maker and product, serial number):\n");
+    for (const NumberedPort &port : numberPorts(present, pattern)) {
+        text += describePort(port, QStringLiteral("serial")) + QLatin1Char('\n');
+        if (!port.port.stableName.isEmpty())
+            text += QStringLiteral("    ") + port.port.stableName + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString portListJson(const QList<PresentPort> &present, const QString &pattern)
+{
+    QJsonArray ports;
+    for (const NumberedPort &port : numberPorts(present, pattern)) {
+        ports.append(QJsonObject{
+            {QStringLiteral("number"), port.number > 0 ? QJsonValue(port.number) : QJsonValue()},
+            {QStringLiteral("device"), port.port.device},
+            {QStringLiteral("stableName"), port.port.stableName},
+            {QStringLiteral("manufacturer"), port.port.manufacturer},
+            {QStringLiteral("product"), port.port.product},
+            {QStringLiteral("serialNumber"), port.port.serialNumber}});
+    }
+    return QString::fromUtf8(QJsonDocument(ports).toJson(QJsonDocument::Indented));
+}
+
+} // namespace cid

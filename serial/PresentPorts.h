@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace cid {
+
+// A serial device that is present now, with what the system says about it.
+struct PresentPort {
+    QString device;       // "/dev/ttyUSB0"; "COM7" on Windows
+    QString stableName;   // its link in /dev/serial/by-id, empty when it has none
+    QString manufacturer; // the USB maker, empty when unknown
+    QString product;      // the USB product, empty when unknown
+    QString serialNumber; // empty when unknown
+};
+
+// A present port and the port number that opens it (0: no number does, under the rule or the
+// pattern in force).
+struct NumberedPort {
+    int number = 0;
+    PresentPort port;
+};
+
+// Where the present ports come from: the system, or a fixed list in tests.
+using PortSource = std::function<QList<PresentPort>()>;
+
+// The serial devices present now, as Qt Serial Port's port information finds them (a legacy
+// /dev/ttyS node with no UART behind it is not among them), each with its stable name from
+// /dev/serial/by-id.
+QList<PresentPort> systemPorts();
+
+// The link in the folder that leads to the device, as a path in that folder; empty when none.
+QString stableNameOf(const QString &device, const QString &byIdFolder);
+
+// "2 = /dev/ttyUSB1, FTDI FT232R, serial A12345": the number (or "-" when none opens it), the
+// device, its maker and product and its serial number where known.
+QString describePort(const NumberedPort &port, const QString &serialWord);
+
+} // namespace cid

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The windows under a real window manager (openbox on a virtual X server), from the window
+# manager's own view: no maximise or resize is offered and the title bar is there; a request
+# to minimise is undone, and a close request (Alt+F4) acts as Exit.
+# Openbox keeps its close and minimise buttons on every window with a title bar whatever the
+# window asks (its own policy), so those two are checked by what they do.
+#   check-window-manager.sh CID_SETUP [SCREENSHOT_DIR]
+set -euo pipefail
+program=$1
+shots=${2:-}
+for tool in Xvfb openbox xprop xdotool xwininfo; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A free display number: no socket and no lock for it.
+display=
+for n in $(seq 60 99); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free display number"; exit 1; }
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch HOME=$scratch
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+sleep 1
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The window with this exact title, once it is mapped.
+window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# The window manager's frame around a window: left right top bottom.
+extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
+
+check_window() {
+    local id=$1 name=$2 actions
+    actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
+    echo "$name: $actions"
+    for action in MAXIMIZE RESIZE; do
+        case $actions in *"_NET_WM_ACTION_$action"*) fail "$name offers $action";; esac
+    done
+    read -r left right top bottom < <(extents "$id")
+    [ "$top" -gt "$bottom" ] || fail "$name has no title bar ($left $right $top $bottom)"
+}
+
+# A picture of the window with the window manager's frame, when pictures are asked for.
+shot() { if [ -n "$shots" ]; then import -frame -window "$2" "$shots/$1.png"; fi; }
+
+"$program" --simulate=lines=3 >"$scratch/out" 2>&1 & app=$!; pids+=($app)
+dialog=$(window "نيوارو") || fail "the port dialog did not show"
+check_window "$dialog" "port dialog"
+shot openbox-port-dialog "$dialog"
+
+# Minimised by the window manager, the dialog comes straight back.
+xdotool windowminimize "$dialog"
+sleep 1
+xprop -id "$dialog" _NET_WM_STATE | grep -q HIDDEN && fail "the dialog stayed minimised"
+xwininfo -id "$dialog" | grep -q "IsViewable" || fail "the dialog is not shown after minimise"
+
+# A text that names no port: the message box, in Persian.
+xdotool windowactivate --sync "$dialog" key --clearmodifiers Tab ctrl+a
+xdotool type --delay 20 abc
+xdotool key Return
+box=$(window "توجه") || fail "no message box"
+sleep 0.5
+shot openbox-message-box "$box"
+xdotool windowactivate "$box" 2>/dev/null || true
+xdotool key Return
+sleep 0.5
+xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
+xdotool type --delay 20 1
+xdotool key Return
+main=$(window "تنظيم پروتکل و بادريت نيوارو ") || fail "the main window did not show"
+sleep 0.5
+check_window "$main" "main window"
+shot openbox-main-window "$main"
+if [ -n "$shots" ]; then
+    xdotool mousemove --window "$main" 285 123 click 1 # Start
+    sleep 9
+    shot openbox-success-panel "$main"
+fi
+
+# Alt+F4 asks the window to close: the program ends as through Exit.
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "a close request did not end the program"
+wait "$app" || fail "the program ended with status $? after a close request"
+
+if [ -n "$shots" ]; then
+    "$program" --simulate=silent >"$scratch/out" 2>&1 & app=$!; pids+=($app)
+    dialog=$(window "نيوارو")
+    xdotool windowactivate --sync "$dialog" key Return
+    main=$(window "تنظيم پروتکل و بادريت نيوارو ")
+    sleep 0.5
+    xdotool mousemove --window "$main" 285 123 click 1
+    sleep 9
+    shot openbox-retry-panel "$main"
+    kill "$app"
+fi
+echo "PASS: the windows under openbox"

@@ -1,0 +1,305 @@
+// Which device a port number opens, which ports are present and what the operator is told
+// about them, against fake device lists and a folder of links: no adapter needed.
+#include "cli/PortList.h"
+#include "config/core/PortErrorText.h"
+#include "config/core/Texts.h"
+#include "serial/PortResolver.h"
+#include "serial/SerialError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cid;
+
+Q_DECLARE_METATYPE(cid::SerialError)
+
+namespace {
+
+PresentPort port(const QString &device, const QString &maker = {}, const QString &product = {},
+                 const QString &serial = {})
+{
+    return {device, {}, maker, product, serial};
+}
+
+QList<PresentPort> devices(const QStringList &paths)
+{
+    QList<PresentPort> out;
+    for (const QString &path : paths)
+        out << port(path);
+    return out;
+}
+
+const PresentPort Ftdi{
+    QStringLiteral("/dev/ttyUSB1"),
+    QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"),
+    QStringLiteral("FTDI"), QStringLiteral("FT232R"), QStringLiteral("A12345")};
+
+} // namespace
+
+class TestPortDiscovery : public QObject {
+    Q_OBJECT
+private slots:
+    void ruleTakesOnlyPresentPorts_data();
+    void ruleTakesOnlyPresentPorts();
+    void eachPresentPortHasTheNumberThatOpensIt_data();
+    void eachPresentPortHasTheNumberThatOpensIt();
+    void stableNamesComeFromTheFolderOfLinks();
+    void portListForOperatorsAndScripts();
+    void detailsInBothLanguages_data();
+    void detailsInBothLanguages();
+    void terminalFollowsTheUsersLanguage_data();
+    void terminalFollowsTheUsersLanguage();
+};
+
+void TestPortDiscovery::ruleTakesOnlyPresentPorts_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("device");
+    // Most PCs have /dev/ttyS0-3 nodes with no UART behind them: they are not present.
+    QTest::newRow("nothing present: the first USB name, not a phantom ttyS0")
+        << QStringList{} << 1 << ""
+        << "/dev/ttyUSB0";
+    QTest::newRow("a real UART on ttyS0") << QStringList{"/dev/ttyS0"} << 1 << ""
+                                          << "/dev/ttyS0";
+    QTest::newRow("USB before ACM before S")
+        << QStringList{"/dev/ttyS1", "/dev/ttyACM1", "/dev/ttyUSB1"} << 2 << ""
+        << "/dev/ttyUSB1";
+    QTest::newRow("ACM before S") << QStringList{"/dev/ttyS1", "/dev/ttyACM1"} << 2 << ""
+                                  << "/dev/ttyACM1";
+    QTest::newRow("another number's device is not taken") << QStringList{"/dev/ttyUSB0"} << 2 << ""
+                                                          << "/dev/ttyUSB1";
+    QTest::newRow("a pattern names what it names, present or not")
+        << QStringList{"/dev/ttyUSB0"} << 3 << "/tmp/units/port{n}"
+        << "/tmp/units/port3";
+    QTest::newRow("port 0 names nothing") << QStringList{"/dev/ttyUSB0"} << 0 << ""
+                                          << "";
+}
+
+void TestPortDiscovery::ruleTakesOnlyPresentPorts()
+{
+    QFETCH(QStringList, present);
+    QFETCH(int, number);
+    QFETCH(QString, pattern);
+    QFETCH(QString, device);
+    QCOMPARE(portDevicePath(number, pattern, devices(present)), device);
+}
+
+void TestPortDiscovery::eachPresentPortHasTheNumberThatOpensIt_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("the rule") << QStringList{"/dev/ttyUSB0", "/dev/ttyUSB3", "/dev/ttyS1"} << ""
+                              << QList<int>{1, 4, 2};
+    QTest::newRow("ttyACM0 behind ttyUSB0: no number opens it")
+        << QStringList{"/dev/ttyUSB0", "/dev/ttyACM0"} << "" << QList<int>{1, 0};
+    QTest::newRow("a pattern with {n}")
+        << QStringList{"/dev/ttyUSB5", "/dev/ttyS0"} << "/dev/ttyUSB{n}" << QList<int>{5, 0};
+    QTest::newRow("a fixed device: every number, the first is shown")
+        << QStringList{"/dev/ttyACM2"} << "/dev/ttyACM2" << QList<int>{1};
+}
+
+void TestPortDiscovery::eachPresentPortHasTheNumberThatOpensIt()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, pattern);
+    QFETCH(QList<int>, numbers);
+    QList<int> found;
+    for (const NumberedPort &numbered : numberPorts(devices(present), pattern))
+        found << numbered.number;
+    QCOMPARE(found, numbers);
+}
+
+// A fake /dev: device files, and a by-id folder of links to them as udev makes it. A pattern
+// may name a device through its link.
+void TestPortDiscovery::stableNamesComeFromTheFolderOfLinks()
+{
+    QTemporaryDir root;
+    QDir dev(root.path());
+    QVERIFY(dev.mkpath(QStringLiteral("serial/by-id")));
+    for (const char *name : {"ttyUSB0", "ttyUSB1", "ttyACM0"}) {
+        QFile device(dev.filePath(QString::fromLatin1(name)));
+        QVERIFY(device.open(QIODevice::WriteOnly));
+    }
+    const QString byId = dev.filePath(QStringLiteral("serial/by-id"));
+    QVERIFY(QFile::link(QStringLiteral("../../ttyUSB1"),
+                        byId + QStringLiteral("/usb-FTDI_FT232R_A12345-if00-port0")));
+    QVERIFY(
+        QFile::link(QStringLiteral("../../ttyACM0"), byId + QStringLiteral("/usb-Arduino-if00")));
+
+    QCOMPARE(stableNameOf(dev.filePath(QStringLiteral("ttyUSB1")), byId),
+             byId + QStringLiteral("/usb-FTDI_FT232R_A12345-if00-port0"));
+    QCOMPARE(stableNameOf(dev.filePath(QStringLiteral("ttyACM0")), byId),
+             byId + QStringLiteral("/usb-Arduino-if00"));
+    QCOMPARE(stableNameOf(dev.filePath(QStringLiteral("ttyUSB0")), byId), QString());
+    QCOMPARE(stableNameOf(dev.filePath(QStringLiteral("ttyUSB9")), byId), QString());
+    QCOMPARE(stableNameOf(dev.filePath(QStringLiteral("ttyUSB0")), root.filePath("none")),
+             QString());
+
+    PresentPort adapter = port(dev.filePath(QStringLiteral("ttyUSB1")));
+    adapter.stableName = stableNameOf(adapter.device, byId);
+    const QList<NumberedPort> numbered =
+        numberPorts({port(dev.filePath(QStringLiteral("ttyUSB0"))), adapter}, adapter.stableName);
+    QCOMPARE(numbered[0].number, 0);
+    QCOMPARE(numbered[1].number, 1);
+}
+
+void TestPortDiscovery::portListForOperatorsAndScripts()
+{
+    const QList<PresentPort> present{port(QStringLiteral("/dev/ttyUSB0")), Ftdi};
+    QCOMPARE(portListText(present, {}),
+             QStringLiteral(
+                 "Serial ports present (port number = device, maker and product, serial number):\n"
+                 "1 = /dev/ttyUSB0\n"
+                 "2 = /dev/ttyUSB1, FTDI FT232R, serial A12345\n"
+                 "    /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0\n"));
+    QCOMPARE(portListText({}, {}), QStringLiteral("No serial port is present.\n"));
+
+    const QJsonArray ports = QJsonDocument::fromJson(portListJson(present, {}).toUtf8()).array();
+    QCOMPARE(ports.size(), 2);
+    const QJsonObject ftdi = ports[1].toObject();
+    QCOMPARE(ftdi[QStringLiteral("number")].toInt(), 2);
+    QCOMPARE(ftdi[QStringLiteral("device")].toString(), Ftdi.device);
+    QCOMPARE(ftdi[QStringLiteral("stableName")].toString(), Ftdi.stableName);
+    QCOMPARE(ftdi[QStringLiteral("manufacturer")].toString(), QStringLiteral("FTDI"));
+    QCOMPARE(ftdi[QStringLiteral("product")].toString(), QStringLiteral("FT232R"));
+    QCOMPARE(ftdi[QStringLiteral("serialNumber")].toString(), QStringLiteral("A12345"));
+    // A port that no number opens has no number.
+    const QJsonArray shadowed =
+        QJsonDocument::fromJson(
+            portListJson(
+                {port(QStringLiteral("/dev/ttyUSB0")), port(QStringLiteral("/dev/ttyACM0"))}, {})
+                .toUtf8())
+            .array();
+    QVERIFY(shadowed[1].toObject()[QStringLiteral("number")].isNull());
+    QCOMPARE(QJsonDocument::fromJson(portListJson({}, {}).toUtf8()).array().size(), 0);
+}
+
+void TestPortDiscovery::detailsInBothLanguages_data()
+{
+    namespace d = texts::detail;
+    QTest::addColumn<SerialError>("error");
+    QTest::addColumn<QStringList>("english");
+    QTest::addColumn<QStringList>("persian");
+    const QList<NumberedPort> present{{2, Ftdi}};
+    const QString presentEnglish =
+        QStringLiteral("present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345");
+    const QString presentPersian = d::present() +
+                                   QStringLiteral("\u20662 = /dev/ttyUSB1, FTDI FT232R\u2069، ") +
+                                   d::serialNumber() + QStringLiteral(" \u2066A12345\u2069");
+
+    SerialError missing{SerialError::Cause::DeviceNotFound,
+                        QStringLiteral("/dev/ttyUSB0"),
+                        QStringLiteral("No such file or directory"),
+                        {},
+                        {},
+                        present};
+    QTest::newRow("no device")
+        << missing
+        << QStringList{"/dev/ttyUSB0", "No such file or directory",
+                       "Check that the unit is plugged in and that the port number is right "
+                       "(cid-setup --list-ports; see --port-pattern).",
+                       presentEnglish}
+        << QStringList{d::device() + "\u2066/dev/ttyUSB0\u2069",
+                       d::deviceNotFound() + " (\u2066No such file or directory\u2069).",
+                       d::deviceNotFoundFix(), presentPersian};
+
+    SerialError text = notAPortNumberError(QStringLiteral("abc"));
+    QTest::newRow("not a port number, nothing present")
+        << text
+        << QStringList{"\"abc\" is not a port number: ports run from 1 to 255.",
+                       "present: no serial port"}
+        << QStringList{d::notAPortNumber().arg("\u2066abc\u2069"), d::nonePresent()};
+
+    SerialError forbidden{SerialError::Cause::Permission,
+                          QStringLiteral("/dev/ttyUSB0"),
+                          QStringLiteral("Permission denied"),
+                          QStringLiteral("uucp"),
+                          {},
+                          {}};
+    QTest::newRow("permission")
+        << forbidden
+        << QStringList{"/dev/ttyUSB0", "Permission denied",
+                       "This user may not open the device: add the user to the group that owns "
+                       "it (sudo usermod -aG uucp $USER) and log in again.",
+                       "present: no serial port"}
+        << QStringList{d::device() + "\u2066/dev/ttyUSB0\u2069",
+                       d::permission() + " (\u2066Permission denied\u2069).",
+                       d::permissionFix().arg("uucp") + " \u2066sudo usermod -aG uucp $USER\u2069",
+                       d::nonePresent()};
+
+    SerialError busy{SerialError::Cause::Busy,
+                     QStringLiteral("/dev/ttyUSB0"),
+                     QStringLiteral("Device or resource busy"),
+                     {},
+                     {},
+                     {}};
+    QTest::newRow("busy") << busy
+                          << QStringList{"/dev/ttyUSB0", "Device or resource busy",
+                                         "Another program holds the port: close it and try again."}
+                          << QStringList{d::device() + "\u2066/dev/ttyUSB0\u2069",
+                                         d::busy() + " (\u2066Device or resource busy\u2069).",
+                                         d::busyFix()};
+
+    SerialError lost{SerialError::Cause::LinkLost,
+                     QStringLiteral("/dev/ttyUSB0"),
+                     QStringLiteral("Input/output error"),
+                     {},
+                     {},
+                     {}};
+    QTest::newRow("link lost") << lost
+                               << QStringList{"/dev/ttyUSB0", "Input/output error",
+                                              "Check the cable and plug the unit in again."}
+                               << QStringList{d::device() + "\u2066/dev/ttyUSB0\u2069",
+                                              d::linkLost() + " (\u2066Input/output error\u2069).",
+                                              d::linkLostFix()};
+}
+
+void TestPortDiscovery::detailsInBothLanguages()
+{
+    QFETCH(SerialError, error);
+    QFETCH(QStringList, english);
+    QFETCH(QStringList, persian);
+    QCOMPARE(error.detail().split(QLatin1Char('\n')), english);
+    QCOMPARE(persianDetail(error).split(QLatin1Char('\n')), persian);
+    // The Persian detail is Persian: no English sentence of the terminal's is left in it.
+    for (const QString &line : english) {
+        if (line.contains(QLatin1Char(' ')) && !line.startsWith(QLatin1String("/dev")) &&
+            line != error.reason)
+            QVERIFY2(!persianDetail(error).contains(line), qPrintable(line));
+    }
+}
+
+void TestPortDiscovery::terminalFollowsTheUsersLanguage_data()
+{
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<bool>("persian");
+    QTest::newRow("Persian") << QByteArray("fa_IR.UTF-8") << true;
+    QTest::newRow("English") << QByteArray("en_US.UTF-8") << false;
+    QTest::newRow("C") << QByteArray("C") << false;
+    QTest::newRow("unset") << QByteArray() << false;
+}
+
+void TestPortDiscovery::terminalFollowsTheUsersLanguage()
+{
+    QFETCH(QByteArray, lang);
+    QFETCH(bool, persian);
+    for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        qunsetenv(variable);
+    if (lang.isNull())
+        qunsetenv("LANG");
+    else
+        qputenv("LANG", lang);
+    const SerialError error = notAPortNumberError(QStringLiteral("x"));
+    QCOMPARE(terminalDetail(error), persian ? persianDetail(error) : error.detail());
+}
+
+QTEST_GUILESS_MAIN(TestPortDiscovery)
+#include "tst_PortDiscovery.moc"
