@@ -22,23 +22,6 @@ struct Decoded {
     QByteArray text;
 };
 
-Decoded decodeFile(const QByteArray &file)
-{
-    if (file.startsWith(Utf8Bom))
-        return {Form::Utf8Bom, file.sliced(3)};
-    const bool le = file.startsWith("\xFF\xFE");
-    if ((le || file.startsWith("\xFE\xFF")) && file.size() % 2 == 0) {
-        QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                             QStringDecoder::Flag::Stateless);
-        const QString text = utf16(QByteArrayView(file).sliced(2));
-        const QByteArray utf8 = text.toUtf8();
-        // A lone surrogate decodes without complaint but does not survive the way back.
-        if (!utf16.hasError() && QString::fromUtf8(utf8) == text)
-            return {le ? Form::Utf16Le : Form::Utf16Be, utf8};
-    }
-    return {Form::Bytes, file};
-}
-
 QByteArray encodeFile(Form form, const QByteArray &text)
 {
     switch (form) {
@@ -49,12 +32,34 @@ QByteArray encodeFile(Form form, const QByteArray &text)
     case Form::Utf16Le:
     case Form::Utf16Be: {
         const bool le = form == Form::Utf16Le;
-        QStringEncoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        QStringEncoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             QStringEncoder::Flag::Stateless |
+                                 QStringEncoder::Flag::ConvertInitialBom);
         return QByteArray(le ? "\xFF\xFE" : "\xFE\xFF") +
                QByteArray(utf16(QString::fromUtf8(text)));
     }
     }
     return text;
+}
+
+Decoded decodeFile(const QByteArray &file)
+{
+    if (file.startsWith(Utf8Bom))
+        return {Form::Utf8Bom, file.sliced(3)};
+    const bool le = file.startsWith("\xFF\xFE");
+    if ((le || file.startsWith("\xFE\xFF")) && file.size() % 2 == 0) {
+        const Form form = le ? Form::Utf16Le : Form::Utf16Be;
+        QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             QStringDecoder::Flag::Stateless |
+                                 QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = utf16(QByteArrayView(file).sliced(2));
+        const QByteArray utf8 = text.toUtf8();
+        // UTF-16 only when the way back gives the very same bytes: a lone surrogate, say,
+        // decodes without complaint but would not survive it.
+        if (!utf16.hasError() && encodeFile(form, utf8) == file)
+            return {form, utf8};
+    }
+    return {Form::Bytes, file};
 }
 
 bool isUtf8(QByteArrayView bytes)
