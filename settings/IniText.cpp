@@ -298,7 +298,11 @@ std::optional<QByteArray> withIniValue(const QByteArray &file, const QString &se
         const Line &line = lines[found.keyLine];
         const QByteArrayView old = QByteArrayView(text).sliced(line.begin, line.end - line.begin);
         const QByteArrayView rest = old.sliced(valueSpan(old).rest);
-        const QByteArray kept = rest.trimmed().isEmpty() ? QByteArray() : rest.toByteArray();
+        QByteArray kept = rest.trimmed().isEmpty() ? QByteArray() : rest.toByteArray();
+        if (!kept.isEmpty() && !isBlank(kept.front()))
+            kept.prepend(
+                ' '); // a comment right behind a closing quote needs a blank behind a value
+
         text.replace(line.begin, line.end - line.begin, entry + kept);
     } else if (found.sectionLine >= 0) {
         const Line &after = lines[found.lastLine];

@@ -31,9 +31,11 @@ QString persianFontFamily()
 {
     // One family, not the whole list: given several, Qt loads every one of them and asks
     // fontconfig for fallbacks of each before the first text is shown. A character the family
-    // lacks (the Latin "usb" in a Persian sentence) still comes from a fallback font.
-    for (const QString &family : {QStringLiteral("Tahoma"), QStringLiteral("Noto Sans Arabic"),
-                                  QStringLiteral("DejaVu Sans")}) {
+    // lacks still comes from a fallback font. After Tahoma, DejaVu Sans: its lines are about as
+    // tall as Tahoma's, so the layout's 13-pixel lines hold it at 9 pixels and its bold heading
+    // at 12; Noto Sans Arabic, drawn for stacked marks, fits them only at 8.
+    for (const QString &family : {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                                  QStringLiteral("Noto Sans Arabic")}) {
         if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Arabic))
             return family;
     }

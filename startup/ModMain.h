@@ -47,7 +47,7 @@ private:
 };
 
 // The first installed of Tahoma and the Persian-capable families Linux distributions ship
-// (Noto Sans Arabic, DejaVu Sans) that can write Arabic script; empty when none is installed.
+// (DejaVu Sans, Noto Sans Arabic) that can write Arabic script; empty when none is installed.
 QString persianFontFamily();
 
 // The application font (persianFontFamily(), 8.25 pt at 96 dots per inch, or smaller when that

@@ -78,6 +78,20 @@ QSize freeInk(const QFont &font, const QString &text)
     return inkOf(image, image.rect()).size();
 }
 
+// The ink of the label's text drawn by a label just like it with room above and below: what the
+// label itself shows when nothing is cut.
+QSize freeLabelInk(const QLabel *label)
+{
+    QLabel roomy(label->text());
+    roomy.setFont(label->font());
+    roomy.setStyleSheet(label->styleSheet());
+    roomy.setAlignment(label->alignment());
+    roomy.setLayoutDirection(label->layoutDirection());
+    roomy.resize(label->width() + 40, label->height() + 40);
+    const QImage image = roomy.grab().toImage();
+    return inkOf(image, image.rect()).size();
+}
+
 } // namespace
 
 void TestForm1::init()
@@ -383,7 +397,7 @@ void TestForm1::labelsKeepTheLayoutsHeightAndTheirInk()
         const QRect ink = inkOf(image, image.rect());
         QVERIFY2(!ink.isNull(), qPrintable(label->objectName()));
         // the same height; the width may differ by the pixel a fractional start rounds to
-        const QSize free = freeInk(label->font(), label->text());
+        const QSize free = freeLabelInk(label);
         QVERIFY2(ink.height() == free.height() && qAbs(ink.width() - free.width()) <= 1,
                  qPrintable(label->objectName() + QStringLiteral(" %1x%2 %3x%4 at %5 w%6 px%7")
                                                       .arg(ink.width())

@@ -179,6 +179,9 @@ void TestSettingsFile::writeKeepsEverythingElse_data()
     QTest::newRow("inline comment kept")
         << QByteArray("[Setting]\nCallerIDPort=12   ; the unit's port\n")
         << QByteArray("[Setting]\nCallerIDPort=7   ; the unit's port\n");
+    QTest::newRow("a comment right behind the closing quote")
+        << QByteArray("[Setting]\nCallerIDPort=\"1\"#port\n")
+        << QByteArray("[Setting]\nCallerIDPort=7 #port\n");
     QTest::newRow("quoted value's comment kept")
         << QByteArray("[Setting]\nCallerIDPort=\"1\" # port\n")
         << QByteArray("[Setting]\nCallerIDPort=7 # port\n");

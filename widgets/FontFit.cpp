@@ -12,7 +12,7 @@ namespace {
 // Letters with the longest strokes above and below the line, as the windows' texts hold them.
 QString probeText()
 {
-    return QStringLiteral("گآکطلي چجخ usb 1- (57600)");
+    return QStringLiteral("گآکطلي چجخپ usb 1- (57600)");
 }
 
 // Whether the text, centred in a box of that height, leaves no ink outside it. A label draws its
