@@ -4,6 +4,7 @@
 // used. Nothing may hang, lose what the run did, or leave anything behind.
 #include "sim/PseudoTerminal.h"
 #include "tests/FullDisk.h"
+#include "tests/LineState.h"
 #include "tests/ProgramRun.h"
 #include "tests/UnitPort.h"
 
@@ -50,36 +51,6 @@ bool wellFormed(const QStringList &log)
         }
     }
     return true;
-}
-
-// The lock files that name this device, in the places Qt Serial Port puts them.
-QStringList locksFor(const QString &device)
-{
-    QString name = device;
-    name.remove(QRegularExpression(QStringLiteral("^/dev/")));
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    QStringList found;
-    for (const QString &dir :
-         {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/tmp")}) {
-        if (QFile::exists(QDir(dir).filePath(QStringLiteral("LCK..") + name)))
-            found << QDir(dir).filePath(QStringLiteral("LCK..") + name);
-    }
-    return found;
-}
-
-termios lineOf(const cid::sim::PseudoTerminal &terminal)
-{
-    termios settings{};
-    ::tcgetattr(terminal.masterFd(), &settings);
-    return settings;
-}
-
-bool sameLine(const termios &a, const termios &b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && ::cfgetispeed(&a) == ::cfgetispeed(&b) &&
-           ::cfgetospeed(&a) == ::cfgetospeed(&b) &&
-           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
 long peakChildMemoryKb()

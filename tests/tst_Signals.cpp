@@ -6,6 +6,7 @@
 #include "session/TerminationSignals.h"
 #include "startup/Form2.h"
 #include "startup/ModMain.h"
+#include "tests/LineState.h"
 #include "tests/UnitPort.h"
 #include "ui_Form1.h"
 #include "ui_Form2.h"
@@ -21,36 +22,6 @@
 #include <unistd.h>
 
 using namespace cid;
-
-namespace {
-
-termios lineOf(const sim::PseudoTerminal &terminal)
-{
-    termios settings{};
-    ::tcgetattr(terminal.masterFd(), &settings);
-    return settings;
-}
-
-bool sameLine(const termios &a, const termios &b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && ::cfgetospeed(&a) == ::cfgetospeed(&b) &&
-           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
-
-bool locked(const QString &device)
-{
-    QString name = device;
-    name.remove(QRegularExpression(QStringLiteral("^/dev/")));
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock")}) {
-        if (QFile::exists(QDir(dir).filePath(QStringLiteral("LCK..") + name)))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 class TestSignals : public QObject {
     Q_OBJECT
@@ -91,7 +62,7 @@ void TestSignals::signalEndsEveryStageLikeExit()
     program.form2()->ui().Command1->click();
     Form1 *form1 = program.form1();
     QVERIFY(form1 && form1->controller().MSComm1().PortOpen());
-    QVERIFY(locked(unit.unit().devicePath()));
+    QVERIFY(!locksFor(unit.unit().devicePath()).isEmpty());
     ConfigController &controller = form1->controller();
     controller.setTimings({1000, 1000, 1000});
     controller.setExitHandler([&ended, &controller] { ended = controller.exitStatus(); });
@@ -114,7 +85,7 @@ void TestSignals::signalEndsEveryStageLikeExit()
     QTRY_VERIFY(ended.has_value());
     QCOMPARE(*ended, 128 + signal);
     QVERIFY(!controller.MSComm1().PortOpen());
-    QVERIFY(!locked(unit.unit().devicePath()));
+    QVERIFY(locksFor(unit.unit().devicePath()).isEmpty());
     QVERIFY(!form1->ui().Frame2->isVisible());
     const QByteArray sent = unit.unit().readAvailable();
     QCOMPARE(unit.unit().readFor(1, 300), QByteArray()); // nothing after the end
