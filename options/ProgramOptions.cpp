@@ -2,10 +2,7 @@
 
 #include "config/core/Texts.h"
 #include "serial/PortResolver.h"
-
-#ifdef Q_OS_UNIX
 #include "sim/Scenario.h"
-#endif
 
 namespace cid {
 
@@ -75,14 +72,9 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
     if (!options.cli && (options.portText || arguments.contains(QStringLiteral("--protocol")) ||
                          arguments.contains(QStringLiteral("--baud"))))
         fail(QStringLiteral("--port, --protocol and --baud go with --cli"));
-#ifdef Q_OS_UNIX
     QString scenarioError;
     if (options.simulate && !sim::Scenario::parse(*options.simulate, &scenarioError))
         fail(QStringLiteral("--simulate: ") + scenarioError);
-#else
-    if (options.simulate)
-        fail(QStringLiteral("--simulate needs a POSIX system"));
-#endif
     return options;
 }
 
@@ -101,9 +93,17 @@ QString ProgramOptions::usage()
         "  --protocol N           Protocol 1 to 8 (default 1).\n"
         "  --baud RATE            1200 2400 4800 9600 14400 34800 57600 115200\n"
         "                         (default 57600).\n"
-        "  --port-pattern PATTERN Device for a port number; {n} stands for the number\n"
-        "                         (default: /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>,\n"
-        "                         /dev/ttyS<n-1>; environment: CID_PORT_PATTERN).\n"
+        "  --port-pattern PATTERN Device for a port number; {n} stands for the number\n");
+#ifdef Q_OS_WIN
+    text += QStringLiteral("                         (default: \\\\.\\COM<n>; environment: "
+                           "CID_PORT_PATTERN).\n");
+#else
+    text +=
+        QStringLiteral("                         (default: /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>,\n"
+                       "                         /dev/ttyS<n-1>; environment: "
+                       "CID_PORT_PATTERN).\n");
+#endif
+    text += QStringLiteral(
         "  --log FILE             Append every byte sent and received to FILE.\n"
         "  --simulate[=SCENARIO]  Talk to a simulated unit: every port number opens it.\n"
         "  -h, --help             Show this help.\n"
@@ -114,10 +114,8 @@ QString ProgramOptions::usage()
         "On the retry panel an empty line retries and \"q\" (or the end of input) leaves.\n"
         "Exit status: 0 success, 1 left from the retry panel, 2 the port could not be opened,\n"
         "64 wrong arguments.\n");
-#ifdef Q_OS_UNIX
     text += QStringLiteral("\nScenario words for --simulate (comma-separated):\n  ") +
             sim::Scenario::help().join(QStringLiteral("\n  ")) + QLatin1Char('\n');
-#endif
     return text;
 }
 

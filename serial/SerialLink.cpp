@@ -1,5 +1,6 @@
 #include "serial/SerialLink.h"
 
+#include "serial/InProcessPort.h"
 #include "serial/PortResolver.h"
 
 #include <QFileInfo>
@@ -100,6 +101,30 @@ SerialLink::~SerialLink()
     port_.disconnect(this);
     if (port_.isOpen())
         port_.close();
+    setInProcessPort(nullptr);
+}
+
+void SerialLink::setInProcessPort(InProcessPort *port)
+{
+    if (inProcess_) {
+        inProcess_->disconnect(this);
+        inProcess_->close();
+    }
+    inProcess_ = port;
+    if (port) {
+        connect(port, &QIODevice::readyRead, this, &SerialLink::onReadyRead);
+        connect(port, &InProcessPort::lineLost, this, &SerialLink::loseLink);
+    }
+}
+
+QIODevice &SerialLink::line()
+{
+    return inProcess_ ? static_cast<QIODevice &>(*inProcess_) : port_;
+}
+
+const QIODevice &SerialLink::line() const
+{
+    return inProcess_ ? static_cast<const QIODevice &>(*inProcess_) : port_;
 }
 
 QString SerialLink::devicePath() const
@@ -115,7 +140,7 @@ bool SerialLink::fail(const QString &reason, const QString &fix)
 
 bool SerialLink::setCommPort(int port)
 {
-    if (port_.isOpen())
+    if (line().isOpen())
         return fail(QStringLiteral("The port number cannot change while the port is open."));
     if (port < 1 || port > 255)
         return fail(
@@ -166,23 +191,34 @@ bool SerialLink::setHandshaking(int handshaking)
 
 bool SerialLink::PortOpen() const
 {
-    return port_.isOpen();
+    return line().isOpen();
 }
 
 bool SerialLink::setPortOpen(bool open)
 {
     if (!open) {
-        if (port_.isOpen()) {
-            port_.close();
+        if (line().isOpen()) {
+            line().close();
             emit portClosed();
         }
         return true;
     }
-    if (port_.isOpen())
+    if (line().isOpen())
         return fail(QStringLiteral("The port is already open."));
     const QString device = devicePath();
     if (device.isEmpty())
         return fail(QStringLiteral("Port %1 names no device.").arg(commPort_));
+    if (inProcess_) {
+        inProcess_->setLineSettings(settings_, handshaking_);
+        commEvent_ = 0;
+        if (!inProcess_->open(QIODevice::ReadWrite)) {
+            fail(inProcess_->errorString());
+            emit openFailed(lastError_);
+            return false;
+        }
+        emit portOpened(device);
+        return true;
+    }
     port_.setPortName(device);
     port_.setBaudRate(baudRate_);
     port_.setParity(parity_);
@@ -204,20 +240,20 @@ bool SerialLink::setPortOpen(bool open)
 
 bool SerialLink::Output(const QString &text)
 {
-    if (!port_.isOpen())
+    if (!line().isOpen())
         return fail(QStringLiteral("The port is not open."));
     const QByteArray bytes = text.toLatin1();
-    if (port_.write(bytes) != bytes.size())
-        return fail(port_.errorString());
+    if (line().write(bytes) != bytes.size())
+        return fail(line().errorString());
     emit sent(bytes);
     return true;
 }
 
 QString SerialLink::Input()
 {
-    if (!port_.isOpen())
+    if (!line().isOpen())
         return {};
-    const QByteArray bytes = port_.readAll();
+    const QByteArray bytes = line().readAll();
     if (!bytes.isEmpty())
         emit received(bytes);
     return QString::fromLatin1(bytes);
@@ -225,23 +261,25 @@ QString SerialLink::Input()
 
 QString SerialLink::TakeWaiting()
 {
-    if (!port_.isOpen())
+    if (!line().isOpen())
         return {};
     // Pull in what the system already holds; may announce it through OnComm first, whose
-    // handler then takes its part in arrival order.
-    port_.waitForReadyRead(0);
-    port_.clearError(); // a wait that found nothing is no fault
+    // handler then takes its part in arrival order. An in-process line holds nothing back.
+    if (!inProcess_) {
+        port_.waitForReadyRead(0);
+        port_.clearError(); // a wait that found nothing is no fault
+    }
     return Input();
 }
 
 qint64 SerialLink::InBufferCount() const
 {
-    return port_.isOpen() ? port_.bytesAvailable() : 0;
+    return line().isOpen() ? line().bytesAvailable() : 0;
 }
 
 void SerialLink::onReadyRead()
 {
-    if (rThreshold_ > 0 && port_.bytesAvailable() >= rThreshold_) {
+    if (rThreshold_ > 0 && line().bytesAvailable() >= rThreshold_) {
         commEvent_ = ComEvReceive;
         emit OnComm();
     }
@@ -254,11 +292,16 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
         error != QSerialPort::WriteError)
         return;
+    loseLink(port_.errorString());
+}
+
+void SerialLink::loseLink(const QString &reason)
+{
     // The device is gone or no longer answers: close it now, so that its notifiers stop
     // firing, and tell the owner once.
-    const SerialError lost{devicePath(), port_.errorString(),
+    const SerialError lost{devicePath(), reason,
                            QStringLiteral("Check the cable and plug the unit in again.")};
-    port_.close();
+    line().close();
     port_.clearError();
     lastError_ = lost;
     emit portClosed();

@@ -3,10 +3,13 @@
 #include "serial/SerialError.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 
 namespace cid {
+
+class InProcessPort;
 
 // The one serial-port object of the program. Its members keep the names and meaning of the
 // serial control the program was designed around: configure with setCommPort, setSettings,
@@ -31,6 +34,9 @@ public:
     QString portPattern() const { return portPattern_; }
     // The device that the current CommPort names (empty for an unusable number).
     QString devicePath() const;
+    // A line to a unit inside this program (the simulated unit where there are no
+    // pseudo-terminals): while one is set, every port number opens it instead of a device.
+    void setInProcessPort(InProcessPort *port);
 
     bool setCommPort(int port);
     int CommPort() const { return commPort_; }
@@ -78,8 +84,13 @@ private:
     bool fail(const QString &reason, const QString &fix = {});
     void onReadyRead();
     void onPortError(QSerialPort::SerialPortError error);
+    void loseLink(const QString &reason);
+    // The open line: the in-process one when set, else the system port.
+    QIODevice &line();
+    const QIODevice &line() const;
 
     QSerialPort port_;
+    QPointer<InProcessPort> inProcess_;
     QString portPattern_;
     int commPort_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");

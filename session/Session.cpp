@@ -7,6 +7,8 @@
 #include "sim/SimulatedUnit.h"
 
 #include <QTemporaryDir>
+#else
+#include "sim/InProcessUnit.h"
 #endif
 
 namespace cid {
@@ -15,6 +17,9 @@ struct Session::Simulation {
 #ifdef Q_OS_UNIX
     QTemporaryDir folder; // holds the link to the unit's terminal
     std::unique_ptr<sim::SimulatedUnit> unit;
+#else
+    // No pseudo-terminals: the unit lives in the program, on a line the link opens directly.
+    std::unique_ptr<sim::InProcessUnit> unit;
 #endif
 };
 
@@ -35,8 +40,12 @@ bool Session::start(QString *error)
     simulation_ = std::move(simulation);
     return true;
 #else
-    *error = QStringLiteral("--simulate needs a POSIX system");
-    return false;
+    auto simulation = std::make_unique<Simulation>();
+    simulation->unit = sim::startInProcessSimulation(*options_.simulate, error);
+    if (!simulation->unit)
+        return false;
+    simulation_ = std::move(simulation);
+    return true;
 #endif
 }
 
@@ -45,6 +54,9 @@ QString Session::simulatedPortPath() const
 #ifdef Q_OS_UNIX
     if (simulation_)
         return simulation_->unit->portPath();
+#else
+    if (simulation_)
+        return sim::InProcessUnit::portName();
 #endif
     return {};
 }
@@ -53,6 +65,10 @@ QString Session::attach(SerialLink &link)
 {
     const QString simulated = simulatedPortPath();
     link.setPortPattern(simulated.isEmpty() ? options_.portPattern : simulated);
+#ifndef Q_OS_UNIX
+    if (simulation_)
+        link.setInProcessPort(&simulation_->unit->port());
+#endif
     if (options_.logPath.isEmpty())
         return {};
     if (!log_)
