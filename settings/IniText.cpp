@@ -35,13 +35,37 @@ QByteArrayView trimmed(QByteArrayView bytes)
     return bytes.trimmed();
 }
 
+// The file's text: on Windows in the system's 8-bit code page, as its profile functions read
+// and write it; elsewhere UTF-8, and bytes that are not UTF-8 read as Latin-1.
 QString decode(QByteArrayView bytes)
 {
+#ifdef Q_OS_WIN
+    return QString::fromLocal8Bit(bytes);
+#else
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (utf8.hasError())
         return QString::fromLatin1(bytes);
     return text;
+#endif
+}
+
+// Characters the Windows code page lacks become what Windows makes of them (its nearest
+// character, else "?"), as they would through the profile functions. Digits other than ASCII
+// ones (Persian digits typed in the port box) have no place in any of its 8-bit code pages:
+// they are written as the ASCII digits they stand for, so the remembered port reads the same.
+QByteArray encode(const QString &text)
+{
+#ifdef Q_OS_WIN
+    QString written = text;
+    for (QChar &c : written) {
+        if (c.unicode() >= 0x80 && c.digitValue() >= 0)
+            c = QLatin1Char(char('0' + c.digitValue()));
+    }
+    return written.toLocal8Bit();
+#else
+    return text.toUtf8();
+#endif
 }
 
 bool sameName(QByteArrayView bytes, const QString &name)
@@ -124,7 +148,7 @@ QByteArray withIniValue(const QByteArray &text, const QString &section, const QS
 {
     QString flat = value;
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QByteArray entry = key.toUtf8() + '=' + flat.toUtf8();
+    const QByteArray entry = encode(key) + '=' + encode(flat);
 
     const std::vector<Line> lines = splitLines(text);
     const QByteArray eol = lineEndingOf(text, lines);
@@ -142,7 +166,7 @@ QByteArray withIniValue(const QByteArray &text, const QString &section, const QS
     }
     if (!result.isEmpty() && !result.endsWith('\n'))
         result += eol;
-    return result + '[' + section.toUtf8() + ']' + eol + entry + eol;
+    return result + '[' + encode(section) + ']' + eol + entry + eol;
 }
 
 } // namespace cid

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include "settings/WindowsAccess.h"
+#endif
+
 namespace cid {
 
 namespace {
@@ -59,18 +63,26 @@ SettingsFile::SettingsFile(const QString &besideExecutableDir, const QString &pe
 
 SettingsFile SettingsFile::forApplication()
 {
+#ifdef Q_OS_WIN
+    const QString config = roamingAppDataFolder(); // %APPDATA%
+#else
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
     return SettingsFile(QCoreApplication::applicationDirPath(),
                         QDir(config).filePath(QStringLiteral("cid-setup")));
 }
 
 bool SettingsFile::besideIsWritable() const
 {
+#ifdef Q_OS_WIN
+    return mayWriteFile(beside_); // the folder's access rules, not the read-only attribute
+#else
     const QFileInfo file(beside_);
     if (file.exists())
         return file.isFile() && file.isWritable();
     const QFileInfo dir(file.absolutePath());
     return dir.isDir() && dir.isWritable();
+#endif
 }
 
 QString SettingsFile::readPath() const

@@ -8,6 +8,7 @@ namespace cid {
 //
 // The file lives beside the executable. When that place cannot be written (an installed
 // program), the per-user file takes over: it is read when it exists and written instead.
+// On Windows the per-user file is %APPDATA%\cid-setup\Setting.ini.
 class SettingsFile {
 public:
     static constexpr qsizetype MaxValueLength = 254;
