@@ -234,6 +234,7 @@ bool SerialLink::setPortOpen(bool open)
         emit openFailed(lastError_);
         return false;
     }
+    ++openings_;
     emit portOpened(device);
     return true;
 }
@@ -289,10 +290,29 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || !port_.isOpen())
         return;
+#ifdef Q_OS_WIN
+    // A read that Windows ends with an error the port does not sort (a broken pipe, a device
+    // that is gone: "unknown", even "access denied") means the same as a resource error.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+        error != QSerialPort::WriteError && error != QSerialPort::PermissionError &&
+        error != QSerialPort::UnknownError)
+        return;
+    // Qt's Windows port reports the error from inside its own read completion, which closing
+    // the port there would pull the ground from under. Closed from the event loop instead,
+    // unless the program has closed (and maybe reopened) it by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening = openings_, reason = port_.errorString()] {
+            if (port_.isOpen() && openings_ == opening)
+                loseLink(reason);
+        },
+        Qt::QueuedConnection);
+#else
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
         error != QSerialPort::WriteError)
         return;
     loseLink(port_.errorString());
+#endif
 }
 
 void SerialLink::loseLink(const QString &reason)

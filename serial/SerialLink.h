@@ -101,6 +101,7 @@ private:
     int rThreshold_ = 0;
     int handshaking_ = 0;
     int commEvent_ = 0;
+    int openings_ = 0; // how often the system port has been opened
     SerialError lastError_;
 };
 
