@@ -7,14 +7,13 @@
 ; LISTS holds install-files.nsh and uninstall-files.nsh: one line per file of the program's
 ; folder, so the uninstaller removes exactly what was installed.
 
-Unicode true
+Target amd64-unicode # a 64-bit installer for a 64-bit program
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include MUI2.nsh
 !include LogicLib.nsh
-!include x64.nsh
 !include FileFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\cid-setup"
@@ -50,8 +49,6 @@ LangString ProductName ${LANG_FARSI} "${NAME_FA}"
 LangString ProductName ${LANG_ENGLISH} "${NAME_EN}"
 LangString Description ${LANG_FARSI} "تنظيم پروتکل پاسخ و بادريت خروجي دستگاه نمايش شماره تماس"
 LangString Description ${LANG_ENGLISH} "Set the reply protocol and output baud rate of a caller-ID unit"
-LangString NeedsWindows64 ${LANG_FARSI} "اين برنامه به ويندوز 64 بيتي نياز دارد."
-LangString NeedsWindows64 ${LANG_ENGLISH} "This program needs 64-bit Windows."
 
 VIProductVersion "${FILE_VERSION}"
 VIFileVersion "${FILE_VERSION}"
@@ -63,10 +60,6 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${DISPLAY_VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${DISPLAY_VERSION}"
 
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "$(NeedsWindows64)" /SD IDOK
-        Abort
-    ${EndIf}
     SetRegView 64
     SetShellVarContext all
     ${IfNot} ${Silent}
