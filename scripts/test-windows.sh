@@ -10,6 +10,7 @@
 #   - the windows on an X server (Xvfb): dialog, OK, main window, Start, success panel,
 #     with pictures in build/windows/windows-pictures (CID_UPDATE_PICTURES=1 copies them to
 #     docs/pictures);
+#   - the port dialog at 150 % (144 dots per inch), drawn at that size by Qt;
 #   - the installer: /S, a run of the installed program, settings in %APPDATA%, uninstall.
 # The Linux programs the runs are compared with come from CID_HOST_BUILD (a native build
 # tree with cid-setup and cid-unit-sim), else from build/windows-host.

@@ -59,6 +59,17 @@ set -e
 [ "$status" = 0 ] || fail "the installed program's headless run ended with $status: $(cat "$work/run.err")"
 grep -qx 'outcome: success' "$work/run.out" || fail "no success panel: $(cat "$work/run.out")"
 
+# From cmd.exe, as a user types it: "cid-setup" in the program's folder runs the console twin;
+# its output redirected to a file is the same bytes, and its exit status reaches the script.
+printf '%s\r\n' '@echo off' 'cd /d "C:\Program Files\cid-setup"' \
+    'set CID_TEST_WAITS_MS=600,600,200' \
+    'cid-setup --cli --simulate=lines=2 < NUL > "%TEMP%\cid-run.txt"' 'echo status %ERRORLEVEL%' \
+    'cid-setup --cli --simulate=silent < NUL > NUL' 'echo status %ERRORLEVEL%' >"$work/run.bat"
+statuses=$(wine cmd /c "$(winepath -w "$work/run.bat")" 2>/dev/null | tr -d '\r' || true) # ends with 1
+[ "$statuses" = "$(printf 'status 0\nstatus 1')" ] || fail "cmd.exe saw: $statuses"
+cmp -s "$work/run.out" "$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')")/cid-run.txt" ||
+    fail "the output redirected in cmd.exe differs"
+
 # As a window, by a user who may not write in Program Files (its folder read-only, as wine
 # shows a folder whose access rules deny writing): OK writes the port to %APPDATA%.
 chmod -R a-w "$folder"

@@ -52,7 +52,7 @@ eval "$(xdotool getwindowgeometry --shell "$dialog")"
 [ $((X - (1024 - WIDTH) / 2)) -ge -3 ] && [ $((X - (1024 - WIDTH) / 2)) -le 3 ] &&
     [ $((Y - (768 - HEIGHT) / 2)) -ge -3 ] && [ $((Y - (768 - HEIGHT) / 2)) -le 3 ] ||
     fail "port dialog at $X,$Y, not centred"
-sleep 1 # the first paint
+x_painted "$dialog" || fail "the port dialog is not drawn"
 x_picture "$dialog" "$pictures/windows-port-dialog.png"
 # No box on the caption: its right end is caption colour only.
 spread=$(convert "$pictures/windows-port-dialog.png" -crop "60x$((x_caption - 4))+$((WIDTH - 64))+$((x_border + 2))" \
@@ -73,7 +73,7 @@ grep -q 'a program opened the port' "$work/unit.log" || fail "COM12 was not open
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" = $((356 + 2 * x_border)) ] && [ "$HEIGHT" = $((352 + 2 * x_border + x_caption)) ] ||
     fail "main window is ${WIDTH}x$HEIGHT"
-sleep 1
+x_painted "$main" || fail "the main window is not drawn"
 x_picture "$main" "$pictures/windows-main-window.png"
 
 x_click "$main" 285 123 # Start (Command1)

@@ -40,3 +40,16 @@ x_click() {
 x_picture() {
     import -window "$1" "$2"
 }
+
+# x_painted WINDOW: waits up to 10 seconds for the window's client area to be drawn (the
+# windows are white; an X window not drawn yet is black).
+x_painted() {
+    local mean
+    for _ in $(seq 40); do
+        mean=$(import -window "$1" -crop "+$x_border+$((x_border + x_caption))" +repage \
+            -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 0)
+        awk "BEGIN { exit !($mean > 0.5) }" && return 0
+        sleep 0.25
+    done
+    return 1
+}
