@@ -11,6 +11,10 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include "app/WindowsConsole.h"
+#endif
+
 namespace {
 
 // Where the window module is: beside the program in the build tree, in the private library
@@ -46,11 +50,18 @@ int runGui(int argc, char *argv[], const cid::ProgramOptions &options)
 int main(int argc, char *argv[])
 {
     cid::openMissingStandardStreams(); // before anything opens a file
+#ifdef Q_OS_WIN
+    cid::prepareWindowsStreams();
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("cid-setup"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CID_VERSION));
     QStringList arguments;
+#ifdef Q_OS_WIN
+    arguments = cid::windowsArguments();
+#else
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+#endif
 
     const cid::ProgramOptions options = cid::ProgramOptions::parse(arguments);
     if (!options.error.isEmpty()) {

@@ -20,6 +20,8 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <qt_windows.h>
 #endif
 
 namespace cid {
@@ -37,6 +39,9 @@ bool interactive()
 {
 #ifdef Q_OS_UNIX
     return ::isatty(STDIN_FILENO) != 0;
+#elif defined(Q_OS_WIN)
+    DWORD mode = 0; // a console (the NUL device is a character device too, but no console)
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 #else
     return false;
 #endif

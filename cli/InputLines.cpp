@@ -8,6 +8,12 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <QThread>
+
+#include <memory>
+
+#include <qt_windows.h>
 #else
 #include <cstdio>
 #endif
@@ -26,6 +32,24 @@ bool InputLines::readMore()
     if (n <= 0)
         return false;
     pending_.append(buffer, n);
+#elif defined(Q_OS_WIN)
+    // A console, a pipe or a file: none can be waited on in the event loop, so a thread of
+    // its own reads while the loop goes on (a simulated unit in this process is plugged in
+    // again meanwhile).
+    DWORD count = 0;
+    bool read = false;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> reader(QThread::create([&] {
+        read = ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &count, nullptr) &&
+               count > 0;
+    }));
+    QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    reader->start();
+    loop.exec();
+    reader->wait();
+    if (!read)
+        return false;
+    pending_.append(buffer, qsizetype(count));
 #else
     if (!std::fgets(buffer, sizeof buffer, stdin))
         return false;

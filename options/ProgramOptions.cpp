@@ -2,10 +2,7 @@
 
 #include "config/core/CommandCodes.h"
 #include "serial/PortResolver.h"
-
-#ifdef Q_OS_UNIX
 #include "sim/Scenario.h"
-#endif
 
 namespace cid {
 
@@ -104,14 +101,9 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
         fail(QStringLiteral("--port, --protocol and --baud go with --cli"));
     if (options.json && !options.listPorts)
         fail(QStringLiteral("--json goes with --list-ports"));
-#ifdef Q_OS_UNIX
     QString scenarioError;
     if (options.simulate && !sim::Scenario::parse(*options.simulate, &scenarioError))
         fail(QStringLiteral("--simulate: ") + scenarioError);
-#else
-    if (options.simulate)
-        fail(QStringLiteral("--simulate needs a POSIX system"));
-#endif
     return options;
 }
 
@@ -137,9 +129,17 @@ QString ProgramOptions::usage()
         "  --baud RATE            1200 2400 4800 9600 14400 34800 57600 115200\n"
         "                         (default 57600). The list shows the standard 38400 as\n"
         "                         \"34800\"; both names send its code.\n"
-        "  --port-pattern PATTERN Device for a port number; {n} stands for the number\n"
-        "                         (default: /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>,\n"
-        "                         /dev/ttyS<n-1>; environment: CID_PORT_PATTERN).\n"
+        "  --port-pattern PATTERN Device for a port number; {n} stands for the number\n");
+#ifdef Q_OS_WIN
+    text += QStringLiteral("                         (default: \\\\.\\COM<n>; environment: "
+                           "CID_PORT_PATTERN).\n");
+#else
+    text +=
+        QStringLiteral("                         (default: /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>,\n"
+                       "                         /dev/ttyS<n-1>; environment: "
+                       "CID_PORT_PATTERN).\n");
+#endif
+    text += QStringLiteral(
         "  --log FILE             Append every byte sent and received to FILE (a regular\n"
         "                         file; \"-\" for standard error).\n"
         "  --list-ports           List the serial ports present, each with the port\n"
@@ -162,10 +162,8 @@ QString ProgramOptions::usage()
         "  64  wrong arguments, or a --log that is not a regular file\n"
         "  69  no display for the windows (run with --cli instead)\n"
         "  128+n  ended by signal n (130 Ctrl+C, 143 kill, 129 a closed terminal)\n");
-#ifdef Q_OS_UNIX
     text += QStringLiteral("\nScenario words for --simulate (comma-separated):\n  ") +
             sim::Scenario::help().join(QStringLiteral("\n  ")) + QLatin1Char('\n');
-#endif
     return text;
 }
 

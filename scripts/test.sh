@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds everything and runs the whole test suite: once as
 # built, then once more under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan,
-# where a soak of 500 runs also checks for leaks). The trees are CMakePresets.json's.
+# where a soak of 500 runs also checks for leaks), then the Windows edition under wine
+# (scripts/test-windows.sh, which compares with the Linux programs built in build/test). The
+# Linux trees are CMakePresets.json's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/debian-packages.sh
@@ -13,3 +15,4 @@ ctest --preset test
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
+CID_HOST_BUILD=build/test scripts/test-windows.sh

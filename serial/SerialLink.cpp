@@ -1,5 +1,6 @@
 #include "serial/SerialLink.h"
 
+#include "serial/InProcessPort.h"
 #include "serial/PortResolver.h"
 
 #include <QFile>
@@ -121,6 +122,30 @@ SerialLink::~SerialLink()
     port_.disconnect(this);
     if (port_.isOpen())
         port_.close();
+    setInProcessPort(nullptr);
+}
+
+void SerialLink::setInProcessPort(InProcessPort *port)
+{
+    if (inProcess_) {
+        inProcess_->disconnect(this);
+        inProcess_->close();
+    }
+    inProcess_ = port;
+    if (port) {
+        connect(port, &QIODevice::readyRead, this, &SerialLink::onReadyRead);
+        connect(port, &InProcessPort::lineLost, this, &SerialLink::loseLink);
+    }
+}
+
+QIODevice &SerialLink::line()
+{
+    return inProcess_ ? static_cast<QIODevice &>(*inProcess_) : port_;
+}
+
+const QIODevice &SerialLink::line() const
+{
+    return inProcess_ ? static_cast<const QIODevice &>(*inProcess_) : port_;
 }
 
 QString SerialLink::devicePath() const
@@ -146,7 +171,7 @@ bool SerialLink::fail(const QString &reason, SerialError why)
 
 bool SerialLink::setCommPort(int port)
 {
-    if (port_.isOpen())
+    if (line().isOpen())
         return fail(QStringLiteral("The port number cannot change while the port is open."));
     if (port < 1 || port > 255)
         return fail(
@@ -198,23 +223,34 @@ bool SerialLink::setHandshaking(int handshaking)
 
 bool SerialLink::PortOpen() const
 {
-    return port_.isOpen();
+    return line().isOpen();
 }
 
 bool SerialLink::setPortOpen(bool open)
 {
     if (!open) {
-        if (port_.isOpen()) {
-            port_.close();
+        if (line().isOpen()) {
+            line().close();
             emit portClosed();
         }
         return true;
     }
-    if (port_.isOpen())
+    if (line().isOpen())
         return fail(QStringLiteral("The port is already open."));
     const QString device = devicePath();
     if (device.isEmpty())
         return fail(QStringLiteral("Port %1 names no device.").arg(commPort_));
+    if (inProcess_) {
+        inProcess_->setLineSettings(settings_, handshaking_);
+        commEvent_ = 0;
+        if (!inProcess_->open(QIODevice::ReadWrite)) {
+            fail(inProcess_->errorString());
+            emit openFailed(lastError_);
+            return false;
+        }
+        emit portOpened(device);
+        return true;
+    }
 #ifdef Q_OS_UNIX
     // The device itself, whatever link names it: its lock is then the one every program
     // takes, and root, whom the device's exclusive mode does not stop, is stopped by it.
@@ -245,26 +281,27 @@ bool SerialLink::setPortOpen(bool open)
         emit openFailed(lastError_);
         return false;
     }
+    ++openings_;
     emit portOpened(device);
     return true;
 }
 
 bool SerialLink::Output(const QString &text)
 {
-    if (!port_.isOpen())
+    if (!line().isOpen())
         return fail(QStringLiteral("The port is not open."));
     const QByteArray bytes = text.toLatin1();
-    if (port_.write(bytes) != bytes.size())
-        return fail(port_.errorString());
+    if (line().write(bytes) != bytes.size())
+        return fail(line().errorString());
     emit sent(bytes);
     return true;
 }
 
 QString SerialLink::Input()
 {
-    if (!port_.isOpen())
+    if (!line().isOpen())
         return {};
-    const QByteArray bytes = port_.readAll();
+    const QByteArray bytes = line().readAll();
     if (!bytes.isEmpty())
         emit received(bytes);
     return QString::fromLatin1(bytes);
@@ -272,23 +309,25 @@ QString SerialLink::Input()
 
 QString SerialLink::TakeWaiting()
 {
-    if (!port_.isOpen())
+    if (!line().isOpen())
         return {};
     // Pull in what the system already holds; may announce it through OnComm first, whose
-    // handler then takes its part in arrival order.
-    port_.waitForReadyRead(0);
-    port_.clearError(); // a wait that found nothing is no fault
+    // handler then takes its part in arrival order. An in-process line holds nothing back.
+    if (!inProcess_) {
+        port_.waitForReadyRead(0);
+        port_.clearError(); // a wait that found nothing is no fault
+    }
     return Input();
 }
 
 qint64 SerialLink::InBufferCount() const
 {
-    return port_.isOpen() ? port_.bytesAvailable() : 0;
+    return line().isOpen() ? line().bytesAvailable() : 0;
 }
 
 void SerialLink::onReadyRead()
 {
-    if (rThreshold_ > 0 && port_.bytesAvailable() >= rThreshold_) {
+    if (rThreshold_ > 0 && line().bytesAvailable() >= rThreshold_) {
         commEvent_ = ComEvReceive;
         emit OnComm();
     }
@@ -298,16 +337,40 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || !port_.isOpen())
         return;
+#ifdef Q_OS_WIN
+    // A read that Windows ends with an error the port does not sort (a broken pipe, a device
+    // that is gone: "unknown", even "access denied") means the same as a resource error.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+        error != QSerialPort::WriteError && error != QSerialPort::PermissionError &&
+        error != QSerialPort::UnknownError)
+        return;
+    // Qt's Windows port reports the error from inside its own read completion, which closing
+    // the port there would pull the ground from under. Closed from the event loop instead,
+    // unless the program has closed (and maybe reopened) it by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening = openings_, reason = port_.errorString()] {
+            if (port_.isOpen() && openings_ == opening)
+                loseLink(reason);
+        },
+        Qt::QueuedConnection);
+#else
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
         error != QSerialPort::WriteError)
         return;
+    loseLink(port_.errorString());
+#endif
+}
+
+void SerialLink::loseLink(const QString &reason)
+{
     // The device is gone or no longer answers: close it now, so that its notifiers stop
     // firing, and tell the owner once.
     SerialError lost;
     lost.cause = SerialError::Cause::LinkLost;
     lost.device = devicePath();
-    lost.reason = port_.errorString();
-    port_.close();
+    lost.reason = reason;
+    line().close();
     port_.clearError();
     lastError_ = lost;
     emit portClosed();

@@ -4,10 +4,13 @@
 #include "serial/SerialError.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 
 namespace cid {
+
+class InProcessPort;
 
 // The one serial-port object of the program. Its members keep the names and meaning of the
 // serial control the program was designed around: configure with setCommPort, setSettings,
@@ -35,6 +38,9 @@ public:
     QString devicePath() const;
     // The ports present now, each with the number that opens it under the pattern or the rule.
     QList<NumberedPort> presentPorts() const;
+    // A line to a unit inside this program (the simulated unit where there are no
+    // pseudo-terminals): while one is set, every port number opens it instead of a device.
+    void setInProcessPort(InProcessPort *port);
 
     bool setCommPort(int port);
     int CommPort() const { return commPort_; }
@@ -83,8 +89,13 @@ private:
     bool fail(const QString &reason, SerialError why = {});
     void onReadyRead();
     void onPortError(QSerialPort::SerialPortError error);
+    void loseLink(const QString &reason);
+    // The open line: the in-process one when set, else the system port.
+    QIODevice &line();
+    const QIODevice &line() const;
 
     QSerialPort port_;
+    QPointer<InProcessPort> inProcess_;
     QString portPattern_;
     PortSource source_ = systemPorts;
     int commPort_ = 1;
@@ -96,6 +107,7 @@ private:
     int rThreshold_ = 0;
     int handshaking_ = 0;
     int commEvent_ = 0;
+    int openings_ = 0; // how often the system port has been opened
     SerialError lastError_;
 };
 

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#else
+#include "sim/inprocess/InProcessUnit.h"
 #endif
 
 namespace cid {
@@ -16,6 +18,9 @@ struct Session::Simulation {
 #ifdef Q_OS_UNIX
     QTemporaryDir folder; // holds the link to the unit's terminal
     std::unique_ptr<sim::SimulatedUnit> unit;
+#else
+    // No pseudo-terminals: the unit lives in the program, on a line the link opens directly.
+    std::unique_ptr<sim::InProcessUnit> unit;
 #endif
 };
 
@@ -53,7 +58,13 @@ QString Session::startSimulation()
     simulation_ = std::move(simulation);
     return {};
 #else
-    return QStringLiteral("--simulate needs a POSIX system");
+    auto simulation = std::make_unique<Simulation>();
+    QString error;
+    simulation->unit = sim::startInProcessSimulation(*options_.simulate, &error);
+    if (!simulation->unit)
+        return error;
+    simulation_ = std::move(simulation);
+    return {};
 #endif
 }
 
@@ -62,6 +73,9 @@ QString Session::simulatedPortPath() const
 #ifdef Q_OS_UNIX
     if (simulation_)
         return simulation_->unit->portPath();
+#else
+    if (simulation_)
+        return sim::InProcessUnit::portName();
 #endif
     return {};
 }
@@ -70,6 +84,10 @@ void Session::attach(SerialLink &link)
 {
     const QString simulated = simulatedPortPath();
     link.setPortPattern(simulated.isEmpty() ? options_.portPattern : simulated);
+#ifndef Q_OS_UNIX
+    if (simulation_)
+        link.setInProcessPort(&simulation_->unit->port());
+#endif
     if (log_)
         log_->attach(link);
 }

@@ -88,10 +88,19 @@ std::optional<QByteArray> encodeValue(Form form, const QByteArray &fileText, con
     if (form != Form::Bytes)
         return value.toUtf8();
 #ifdef Q_OS_WIN
+    // Digits other than ASCII ones (Persian digits typed in the port box) have no place in any
+    // Windows 8-bit code page: they are written as the ASCII digits they stand for, as the
+    // profile functions would, so the remembered port reads the same. Any other character the
+    // code page lacks is not written as a stand-in: the file is left alone then.
     Q_UNUSED(fileText);
+    QString written = value;
+    for (QChar &c : written) {
+        if (c.unicode() >= 0x80 && c.digitValue() >= 0)
+            c = QLatin1Char(char('0' + c.digitValue()));
+    }
     QStringEncoder system(QStringConverter::System);
-    const QByteArray bytes = system(value);
-    if (system.hasError() || decodeValue(form, bytes) != value)
+    const QByteArray bytes = system(written);
+    if (system.hasError() || decodeValue(form, bytes) != written)
         return std::nullopt;
     return bytes;
 #else

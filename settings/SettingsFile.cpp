@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include "settings/WindowsAccess.h"
+#endif
 
 namespace cid {
 
@@ -54,6 +57,22 @@ std::optional<QByteArray> readWhole(const QString &path, QString *why)
     return bytes;
 }
 
+// Whether a new file may be made in the file's folder and put in its place (a folder still to
+// be made counts: making it is tried then). On Windows the folder's access rules for this
+// process decide, not the read-only attribute: a standard user may not write in Program Files.
+bool mayReplace(const QFileInfo &file)
+{
+    const QFileInfo dir(file.absolutePath());
+    if (!dir.exists())
+        return true;
+#ifdef Q_OS_WIN
+    const QString fresh = QDir(dir.absoluteFilePath()).filePath(QStringLiteral("Setting.ini.new"));
+    return mayWriteFile(fresh) && (!file.exists() || mayWriteFile(file.absoluteFilePath()));
+#else
+    return dir.isWritable();
+#endif
+}
+
 Place inspect(const QString &path, Links links)
 {
     Place place;
@@ -85,8 +104,7 @@ Place inspect(const QString &path, Links links)
         if (place.whyNot.isEmpty() && !withIniValue(*place.content, Section, Key, DefaultPort))
             place.whyNot = QStringLiteral("its encoding cannot be written back");
     }
-    const QFileInfo dir(info.absolutePath());
-    if (place.whyNot.isEmpty() && dir.exists() && !dir.isWritable())
+    if (place.whyNot.isEmpty() && !mayReplace(info))
         place.whyNot = QStringLiteral("its folder cannot be written");
     return place;
 }
@@ -141,8 +159,7 @@ SettingsFile::SettingsFile(const QString &besideExecutableDir, const QString &pe
 SettingsFile SettingsFile::forApplication()
 {
 #ifdef Q_OS_WIN
-    // %APPDATA%, the roaming profile that settings of this kind belong to.
-    const QString config = qEnvironmentVariable("APPDATA");
+    const QString config = roamingAppDataFolder(); // %APPDATA%
 #else
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 #endif

@@ -2,8 +2,6 @@
 
 #include <QSocketNotifier>
 
-#include <array>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,52 +11,13 @@
 
 namespace cid::sim {
 
-namespace {
-
-constexpr int BurstQuietMs = 20; // a command burst ends after this long without a byte
-constexpr int ChunkPauseMs = 15;
-constexpr int FloodIntervalMs = 10; // about what 57600 baud carries: 58 bytes each
-constexpr int FloodBytes = 58;
-
-bool isProtocolCommand(char c)
-{
-    return c >= '1' && c <= '8';
-}
-
-bool isBaudCommand(char c)
-{
-    return c >= 'D' && c <= 'K';
-}
-
-} // namespace
-
 SimulatedUnit::SimulatedUnit(const Scenario &scenario, QObject *parent)
-    : QObject(parent), scenario_(scenario)
-{
-    for (QTimer *timer : {&burstEnd_, &replyDelay_, &chunkPause_, &unplugTimer_, &replugTimer_})
-        timer->setSingleShot(true);
-    burstEnd_.setInterval(BurstQuietMs);
-    chunkPause_.setInterval(ChunkPauseMs);
-    floodTimer_.setInterval(FloodIntervalMs);
-    connect(&burstEnd_, &QTimer::timeout, this, &SimulatedUnit::endBurst);
-    connect(&replyDelay_, &QTimer::timeout, this, [this] { answer(pendingCommand_); });
-    connect(&chunkPause_, &QTimer::timeout, this, [this] {
-        const int size = 1 + int(random_.bounded(5));
-        send(chunks_.left(size));
-        chunks_.remove(0, size);
-        if (!chunks_.isEmpty())
-            chunkPause_.start();
-    });
-    connect(&floodTimer_, &QTimer::timeout, this, &SimulatedUnit::floodOnce);
-    connect(&unplugTimer_, &QTimer::timeout, this, &SimulatedUnit::unplug);
-    connect(&replugTimer_, &QTimer::timeout, this, &SimulatedUnit::plugIn);
-}
+    : UnitBehaviour(scenario, parent)
+{}
 
 SimulatedUnit::~SimulatedUnit()
 {
-    blockSignals(true);
-    unplug();
-    replugTimer_.stop();
+    shutDown();
 }
 
 QString SimulatedUnit::devicePath() const
@@ -72,13 +31,11 @@ bool SimulatedUnit::start(const QString &linkPath)
     return plugIn();
 }
 
-bool SimulatedUnit::plugIn()
+bool SimulatedUnit::attachLine(QString *error)
 {
-    if (terminal_)
-        return true;
     auto terminal = std::make_unique<PseudoTerminal>();
     if (!terminal->isOpen() || (!linkPath_.isEmpty() && !terminal->linkAt(linkPath_))) {
-        error_ = terminal->errorString();
+        *error = terminal->errorString();
         return false;
     }
     const QByteArray device = terminal->devicePath().toLocal8Bit();
@@ -86,7 +43,7 @@ bool SimulatedUnit::plugIn()
     inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (holdFd_ < 0 || inotifyFd_ < 0 ||
         ::inotify_add_watch(inotifyFd_, device.constData(), IN_OPEN | IN_CLOSE) < 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         if (holdFd_ >= 0)
             ::close(holdFd_);
         if (inotifyFd_ >= 0)
@@ -104,22 +61,14 @@ bool SimulatedUnit::plugIn()
     connect(readNotifier_, &QSocketNotifier::activated, this, &SimulatedUnit::onReadable);
     writeNotifier_ = new QSocketNotifier(terminal_->masterFd(), QSocketNotifier::Write, this);
     writeNotifier_->setEnabled(false);
-    connect(writeNotifier_, &QSocketNotifier::activated, this, &SimulatedUnit::onWritable);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &SimulatedUnit::flushOutput);
     portNotifier_ = new QSocketNotifier(inotifyFd_, QSocketNotifier::Read, this);
     connect(portNotifier_, &QSocketNotifier::activated, this, &SimulatedUnit::onPortEvents);
-    opens_ = 0;
-    bytesSincePlug_ = 0;
-    garbled_ = false;
-    emit pluggedIn();
     return true;
 }
 
-void SimulatedUnit::unplug()
+void SimulatedUnit::detachLine()
 {
-    if (!terminal_)
-        return;
-    for (QTimer *timer : {&burstEnd_, &replyDelay_, &chunkPause_, &floodTimer_, &unplugTimer_})
-        timer->stop();
     delete readNotifier_;
     delete writeNotifier_;
     delete portNotifier_;
@@ -127,13 +76,7 @@ void SimulatedUnit::unplug()
     ::close(inotifyFd_);
     ::close(holdFd_);
     inotifyFd_ = holdFd_ = -1;
-    terminal_.reset(); // the program's side sees the device go away
-    opens_ = 0;
-    burst_ = {};
-    dropPendingOutput();
-    emit unplugged();
-    if (scenario_.replugMs >= 0)
-        replugTimer_.start(scenario_.replugMs);
+    terminal_.reset();
 }
 
 void SimulatedUnit::onPortEvents()
@@ -145,27 +88,10 @@ void SimulatedUnit::onPortEvents()
             break;
         for (ssize_t pos = 0; pos < n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + pos);
-            if (event->mask & IN_OPEN) {
-                if (opens_++ == 0) {
-                    emit portOpened();
-                    if (scenario_.unplugAfterMs >= 0 && !unplugUsed_) {
-                        unplugUsed_ = true;
-                        unplugTimer_.start(scenario_.unplugAfterMs);
-                    }
-                }
-            } else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
-                if (opens_ > 0 && --opens_ == 0) {
-                    // The program let go: for the unit that is a pulled cable. What it was
-                    // about to say is lost, and a garbled rate is forgotten.
-                    garbled_ = false;
-                    burst_ = {};
-                    burstEnd_.stop();
-                    replyDelay_.stop();
-                    floodTimer_.stop();
-                    dropPendingOutput();
-                    emit portClosed();
-                }
-            }
+            if (event->mask & IN_OPEN)
+                programOpened();
+            else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE))
+                programClosed();
             pos += qsizetype(sizeof(inotify_event)) + event->len;
         }
     }
@@ -174,114 +100,13 @@ void SimulatedUnit::onPortEvents()
 void SimulatedUnit::onReadable()
 {
     const QByteArray bytes = terminal_->readAvailable();
-    if (bytes.isEmpty())
-        return;
-    received_ += bytes;
-    bytesSincePlug_ += bytes.size();
-    emit bytesReceived(bytes);
-    for (const char c : bytes) {
-        if (!isProtocolCommand(c) && !isBaudCommand(c))
-            continue;
-        if (burst_.count > 0 && burst_.command != c)
-            endBurst();
-        burst_.command = c;
-        ++burst_.count;
-        burstEnd_.start();
-    }
-    if (scenario_.unplugAfterBytes >= 0 && !unplugUsed_ &&
-        bytesSincePlug_ >= scenario_.unplugAfterBytes) {
-        unplugUsed_ = true;
-        unplug();
-    }
+    if (!bytes.isEmpty())
+        takeFromProgram(bytes);
 }
 
-void SimulatedUnit::endBurst()
+void SimulatedUnit::transmit(const QByteArray &bytes)
 {
-    burstEnd_.stop();
-    if (burst_.count == 0)
-        return;
-    const Burst burst = burst_;
-    burst_ = {};
-    bursts_ << burst;
-    emit burstEnded(burst.command, burst.count);
-
-    if (isProtocolCommand(burst.command)) {
-        protocol_ = burst.command - '0';
-    } else {
-        baudCode_ = burst.command - 48;
-        if (scenario_.garble && burst.command != 'J')
-            garbled_ = true; // the unit talks at its new rate from now on
-    }
-    if (scenario_.flood) {
-        floodTimer_.start();
-        return;
-    }
-    if (scenario_.floodMax) {
-        flooding_ = true;
-        floodAtFullSpeed();
-        return;
-    }
-    pendingCommand_ = burst.command;
-    replyDelay_.start(scenario_.replyDelayMs);
-}
-
-void SimulatedUnit::answer(char command)
-{
-    const bool baud = isBaudCommand(command);
-    if (baud && scenario_.protocolOnly)
-        return;
-    const int value = baud ? baudCode_ : protocol_;
-    QByteArray reply;
-    for (int line = 1; line <= scenario_.lines; ++line) {
-        int reported = value;
-        if (line == scenario_.mismatchLine)
-            reported = baud ? (value == 27 ? 20 : value + 1) : value % 8 + 1;
-        reply += 'L' + QByteArray::number(line) + (baud ? " BR=" : " PR=") +
-                 QByteArray::number(reported) + "\r\n";
-        if (scenario_.noise && line < scenario_.lines)
-            reply += "#~*ab?";
-    }
-    if (garbled_) {
-        for (char &c : reply)
-            c = char(random_.bounded(256));
-    }
-    if (scenario_.chunked) {
-        chunks_ += reply;
-        if (!chunkPause_.isActive())
-            chunkPause_.start();
-    } else {
-        send(reply);
-    }
-}
-
-void SimulatedUnit::floodOnce()
-{
-    QByteArray junk(FloodBytes, '\0');
-    for (char &c : junk)
-        c = char(random_.bounded(256));
-    send(junk);
-}
-
-void SimulatedUnit::floodAtFullSpeed()
-{
-    if (!terminal_ || opens_ == 0 || !flooding_)
-        return;
-    std::array<quint32, 1024> junk{};
-    for (;;) {
-        random_.fillRange(junk.data(), junk.size());
-        const ssize_t n = ::write(terminal_->masterFd(), junk.data(), sizeof junk);
-        if (n <= 0)
-            break; // full: more once the program has read some
-    }
-    writeNotifier_->setEnabled(true);
-}
-
-void SimulatedUnit::send(const QByteArray &bytes)
-{
-    if (!terminal_ || opens_ == 0 || bytes.isEmpty())
-        return; // nobody listens: the bytes are lost on the line
     output_ += bytes;
-    emit bytesSent(bytes);
     flushOutput();
 }
 
@@ -300,20 +125,14 @@ void SimulatedUnit::flushOutput()
     writeNotifier_->setEnabled(!output_.isEmpty());
 }
 
-void SimulatedUnit::onWritable()
+qint64 SimulatedUnit::untransmitted() const
 {
-    if (flooding_)
-        floodAtFullSpeed();
-    else
-        flushOutput();
+    return output_.size();
 }
 
-void SimulatedUnit::dropPendingOutput()
+void SimulatedUnit::discardTransmitted()
 {
-    flooding_ = false;
     output_.clear();
-    chunks_.clear();
-    chunkPause_.stop();
     if (writeNotifier_)
         writeNotifier_->setEnabled(false);
     if (holdFd_ >= 0)

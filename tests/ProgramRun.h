@@ -21,7 +21,7 @@ struct ProgramLaunch {
     int inputDelayMs = 0; // typed that long after the start, as an operator would
     QString waits = QStringLiteral("400,400,150");
     QMap<QString, QString> environment; // set on top of the test's own
-    std::function<void()> inChild;      // runs in the child before the program starts
+    std::function<void()> inChild;      // runs in the child before the program starts (POSIX)
     QString standardOutputFile;         // instead of a pipe
     QString standardErrorFile;
     int timeoutMs = 60000;
@@ -43,8 +43,10 @@ inline QProcessEnvironment programEnvironment(const ProgramLaunch &launch)
 inline void startProgram(QProcess &program, const ProgramLaunch &launch)
 {
     program.setProcessEnvironment(programEnvironment(launch));
+#ifdef Q_OS_UNIX
     if (launch.inChild)
         program.setChildProcessModifier(launch.inChild);
+#endif
     if (!launch.standardOutputFile.isEmpty())
         program.setStandardOutputFile(launch.standardOutputFile);
     if (!launch.standardErrorFile.isEmpty())

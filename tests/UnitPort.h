@@ -5,6 +5,10 @@
 
 #include "serial/SerialLink.h"
 #include "serial/UnitLine.h"
+
+#ifdef Q_OS_WIN
+#include "tests/windows/InProcessUnitPort.h"
+#else
 #include "sim/PseudoTerminal.h"
 
 #include <QTemporaryDir>
@@ -55,3 +59,5 @@ inline void verifyUnitLineSettings(const cid::sim::PseudoTerminal &unit)
     QVERIFY(!line.hardwareFlow);
     QVERIFY(!line.softwareFlow);
 }
+
+#endif

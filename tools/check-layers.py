@@ -81,7 +81,7 @@ def main():
                         continue
                     if layer == folder:
                         continue
-                    if layer == TEST_SUPPORT and folder in TEST_FOLDERS:
+                    if layer.split("/")[0] == TEST_SUPPORT and folder in TEST_FOLDERS:
                         continue
                     owners = folders.get(layer)
                     if not owners:

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+namespace cid {
+
+// What a Windows process sets up before the options are read or anything is printed.
+
+// Standard output and error carry the same UTF-8 bytes as on other systems: no carriage
+// return is added before each line feed. A console shows them as UTF-8 (Persian included)
+// and gets its own code page back when the program ends, Ctrl+C included.
+void prepareWindowsStreams();
+
+// The command line as typed, in UTF-16: argv holds it in the ANSI code page, which may lack
+// characters the operator typed (Persian digits in a port number, say).
+QStringList windowsArguments();
+
+} // namespace cid

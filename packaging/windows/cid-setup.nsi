@@ -1,0 +1,105 @@
+; The cid-setup installer: per machine into Program Files, a Start-menu entry with the
+; program's icon and its Persian and English names, an uninstaller registered in Apps &
+; features, Persian and English pages; /S installs (and uninstalls) without a question.
+;
+; makensis -DVERSION=1.0.0 -DDISPLAY_VERSION=1.00 -DFILE_VERSION=1.0.0.0 -DICON=cid-setup.ico
+;          -DLISTS=folder-with-file-lists -DOUTFILE=setup.exe cid-setup.nsi
+; LISTS holds install-files.nsh and uninstall-files.nsh: one line per file of the program's
+; folder, so the uninstaller removes exactly what was installed.
+
+Target amd64-unicode # a 64-bit installer for a 64-bit program
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\cid-setup"
+!define NAME_FA "تنظيم پروتکل و بادريت نيوارو"
+!define NAME_EN "Caller-ID Unit Setup"
+!define SHORTCUT "$SMPROGRAMS\${NAME_FA} - ${NAME_EN}.lnk"
+
+Name "$(ProductName)"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\cid-setup"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "cid-setup ${VERSION}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_LANGDLL_REGISTRY_ROOT HKLM
+!define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MUI_LANGDLL_REGISTRY_VALUENAME "Installer Language"
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "Farsi"
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_RESERVEFILE_LANGDLL
+
+LangString ProductName ${LANG_FARSI} "${NAME_FA}"
+LangString ProductName ${LANG_ENGLISH} "${NAME_EN}"
+LangString Description ${LANG_FARSI} "تنظيم پروتکل پاسخ و بادريت خروجي دستگاه نمايش شماره تماس"
+LangString Description ${LANG_ENGLISH} "Set the reply protocol and output baud rate of a caller-ID unit"
+
+VIProductVersion "${FILE_VERSION}"
+VIFileVersion "${FILE_VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "cid-setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "cid-setup ${DISPLAY_VERSION} installer (${NAME_EN})"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "cid-setup developers"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) cid-setup developers"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${DISPLAY_VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${DISPLAY_VERSION}"
+
+Function .onInit
+    SetRegView 64
+    SetShellVarContext all
+    ${IfNot} ${Silent}
+        !insertmacro MUI_LANGDLL_DISPLAY
+    ${EndIf}
+FunctionEnd
+
+Function un.onInit
+    SetRegView 64
+    SetShellVarContext all
+    !insertmacro MUI_UNGETLANGUAGE
+FunctionEnd
+
+Section "cid-setup"
+    !include "${LISTS}/install-files.nsh"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    SetOutPath "$INSTDIR"
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\cid-setup.exe" "" "$INSTDIR\cid-setup.exe" 0 \
+        SW_SHOWNORMAL "" "$(Description)"
+
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${NAME_FA} - ${NAME_EN}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\cid-setup.exe,0"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${DISPLAY_VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "cid-setup developers"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Comments" "$(Description)"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    IntFmt $0 "0x%08X" $0
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+Section "Uninstall"
+    Delete "${SHORTCUT}"
+    !include "${LISTS}/uninstall-files.nsh"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,228 @@
+#include "sim/UnitBehaviour.h"
+
+namespace cid::sim {
+
+namespace {
+
+constexpr int BurstQuietMs = 20; // a command burst ends after this long without a byte
+constexpr int ChunkPauseMs = 15;
+constexpr int FloodIntervalMs = 10; // about what 57600 baud carries: 58 bytes each
+constexpr int FloodBytes = 58;
+
+bool isProtocolCommand(char c)
+{
+    return c >= '1' && c <= '8';
+}
+
+bool isBaudCommand(char c)
+{
+    return c >= 'D' && c <= 'K';
+}
+
+} // namespace
+
+UnitBehaviour::UnitBehaviour(const Scenario &scenario, QObject *parent)
+    : QObject(parent), scenario_(scenario)
+{
+    for (QTimer *timer : {&burstEnd_, &replyDelay_, &chunkPause_, &unplugTimer_, &replugTimer_})
+        timer->setSingleShot(true);
+    burstEnd_.setInterval(BurstQuietMs);
+    chunkPause_.setInterval(ChunkPauseMs);
+    floodTimer_.setInterval(FloodIntervalMs);
+    connect(&burstEnd_, &QTimer::timeout, this, &UnitBehaviour::endBurst);
+    connect(&replyDelay_, &QTimer::timeout, this, [this] { answer(pendingCommand_); });
+    connect(&chunkPause_, &QTimer::timeout, this, [this] {
+        const int size = 1 + int(random_.bounded(5));
+        send(chunks_.left(size));
+        chunks_.remove(0, size);
+        if (!chunks_.isEmpty())
+            chunkPause_.start();
+    });
+    connect(&floodTimer_, &QTimer::timeout, this, &UnitBehaviour::floodOnce);
+    floodMaxTimer_.setInterval(0);
+    connect(&floodMaxTimer_, &QTimer::timeout, this, &UnitBehaviour::floodAtFullSpeed);
+    connect(&unplugTimer_, &QTimer::timeout, this, &UnitBehaviour::unplug);
+    connect(&replugTimer_, &QTimer::timeout, this, &UnitBehaviour::plugIn);
+}
+
+UnitBehaviour::~UnitBehaviour() = default;
+
+void UnitBehaviour::shutDown()
+{
+    blockSignals(true);
+    unplug();
+    replugTimer_.stop();
+}
+
+bool UnitBehaviour::plugIn()
+{
+    if (pluggedIn_)
+        return true;
+    if (!attachLine(&error_))
+        return false;
+    pluggedIn_ = true;
+    opens_ = 0;
+    bytesSincePlug_ = 0;
+    garbled_ = false;
+    emit pluggedIn();
+    return true;
+}
+
+void UnitBehaviour::unplug()
+{
+    if (!pluggedIn_)
+        return;
+    for (QTimer *timer :
+         {&burstEnd_, &replyDelay_, &chunkPause_, &floodTimer_, &floodMaxTimer_, &unplugTimer_})
+        timer->stop();
+    detachLine(); // the program's side sees the device go away
+    pluggedIn_ = false;
+    opens_ = 0;
+    burst_ = {};
+    dropPendingOutput();
+    emit unplugged();
+    if (scenario_.replugMs >= 0)
+        replugTimer_.start(scenario_.replugMs);
+}
+
+void UnitBehaviour::programOpened()
+{
+    if (opens_++ == 0) {
+        emit portOpened();
+        if (scenario_.unplugAfterMs >= 0 && !unplugUsed_) {
+            unplugUsed_ = true;
+            unplugTimer_.start(scenario_.unplugAfterMs);
+        }
+    }
+}
+
+void UnitBehaviour::programClosed()
+{
+    if (opens_ > 0 && --opens_ == 0) {
+        // The program let go: for the unit that is a pulled cable. What it was about to say
+        // is lost, and a garbled rate is forgotten.
+        garbled_ = false;
+        burst_ = {};
+        burstEnd_.stop();
+        replyDelay_.stop();
+        floodTimer_.stop();
+        floodMaxTimer_.stop();
+        dropPendingOutput();
+        emit portClosed();
+    }
+}
+
+void UnitBehaviour::takeFromProgram(const QByteArray &bytes)
+{
+    received_ += bytes;
+    bytesSincePlug_ += bytes.size();
+    emit bytesReceived(bytes);
+    for (const char c : bytes) {
+        if (!isProtocolCommand(c) && !isBaudCommand(c))
+            continue;
+        if (burst_.count > 0 && burst_.command != c)
+            endBurst();
+        burst_.command = c;
+        ++burst_.count;
+        burstEnd_.start();
+    }
+    if (scenario_.unplugAfterBytes >= 0 && !unplugUsed_ &&
+        bytesSincePlug_ >= scenario_.unplugAfterBytes) {
+        unplugUsed_ = true;
+        unplug();
+    }
+}
+
+void UnitBehaviour::endBurst()
+{
+    burstEnd_.stop();
+    if (burst_.count == 0)
+        return;
+    const Burst burst = burst_;
+    burst_ = {};
+    bursts_ << burst;
+    emit burstEnded(burst.command, burst.count);
+
+    if (isProtocolCommand(burst.command)) {
+        protocol_ = burst.command - '0';
+    } else {
+        baudCode_ = burst.command - 48;
+        if (scenario_.garble && burst.command != 'J')
+            garbled_ = true; // the unit talks at its new rate from now on
+    }
+    if (scenario_.flood) {
+        floodTimer_.start();
+        return;
+    }
+    if (scenario_.floodMax) {
+        floodMaxTimer_.start();
+        return;
+    }
+    pendingCommand_ = burst.command;
+    replyDelay_.start(scenario_.replyDelayMs);
+}
+
+void UnitBehaviour::answer(char command)
+{
+    const bool baud = isBaudCommand(command);
+    if (baud && scenario_.protocolOnly)
+        return;
+    const int value = baud ? baudCode_ : protocol_;
+    QByteArray reply;
+    for (int line = 1; line <= scenario_.lines; ++line) {
+        int reported = value;
+        if (line == scenario_.mismatchLine)
+            reported = baud ? (value == 27 ? 20 : value + 1) : value % 8 + 1;
+        reply += 'L' + QByteArray::number(line) + (baud ? " BR=" : " PR=") +
+                 QByteArray::number(reported) + "\r\n";
+        if (scenario_.noise && line < scenario_.lines)
+            reply += "#~*ab?";
+    }
+    if (garbled_) {
+        for (char &c : reply)
+            c = char(random_.bounded(256));
+    }
+    if (scenario_.chunked) {
+        chunks_ += reply;
+        if (!chunkPause_.isActive())
+            chunkPause_.start();
+    } else {
+        send(reply);
+    }
+}
+
+void UnitBehaviour::floodOnce()
+{
+    QByteArray junk(FloodBytes, '\0');
+    for (char &c : junk)
+        c = char(random_.bounded(256));
+    send(junk);
+}
+
+// As fast as the line takes it: another 16 KiB whenever less than 64 KiB wait to be taken.
+void UnitBehaviour::floodAtFullSpeed()
+{
+    constexpr qint64 Waiting = 64 * 1024;
+    if (untransmitted() >= Waiting)
+        return;
+    QByteArray junk(16 * 1024, '\0');
+    random_.fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
+    send(junk);
+}
+
+void UnitBehaviour::send(const QByteArray &bytes)
+{
+    if (!pluggedIn_ || opens_ == 0 || bytes.isEmpty())
+        return; // nobody listens: the bytes are lost on the line
+    emit bytesSent(bytes);
+    transmit(bytes);
+}
+
+void UnitBehaviour::dropPendingOutput()
+{
+    chunks_.clear();
+    chunkPause_.stop();
+    discardTransmitted();
+}
+
+} // namespace cid::sim

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# A whole headless run of the Windows program under wine, against a simulated unit on a
+# pseudo-terminal that the wine prefix maps to a COM port: its standard output must be the
+# same bytes as the Linux program's against the same unit, and its exit status the one the
+# case names. Runs in $WINEPREFIX (its wineserver already up).
+#
+# cli-over-com.sh CASE WINDOWS_PROGRAM HOST_PROGRAM HOST_UNIT_SIM
+#   CASE: success | retry | reset-cycle | cannot-open
+#   WINDOWS_PROGRAM: cid-setup.com; HOST_PROGRAM, HOST_UNIT_SIM: the Linux cid-setup and
+#   cid-unit-sim.
+set -euo pipefail
+case_name=$1
+windows_program=$2
+host_program=$3
+unit_sim=$4
+: "${WINEPREFIX:?the wine prefix to run in}"
+
+# Each case on a port of its own (COM10 and up, and one below 10), so cases can run at once.
+delay=0
+input=''
+case $case_name in
+success)
+    port=10 scenario=lines=3 status=0 input=''
+    arguments=(--protocol 2 --baud 34800)
+    ;;
+retry) # the unit goes away after the first command and is back a moment later
+    port=12 scenario=unplug-after-bytes=200,replug-ms=100,lines=2 status=0 input=$'\n' delay=2.5
+    arguments=(--protocol 5)
+    ;;
+reset-cycle) # silent: retry, reset required, reset done, then leave
+    port=3 scenario=silent status=1 input=$'\n\nq\n'
+    arguments=(--baud 9600)
+    ;;
+cannot-open) # nothing mapped to COM11
+    port=11 scenario='' status=2 input=''
+    arguments=()
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 64
+    ;;
+esac
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -f "$WINEPREFIX/dosdevices/com$port"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Short waits (the unit answers within 100 ms), the same for both programs.
+export CID_TEST_WAITS_MS=1000,1000,300
+
+start_unit() { # start_unit NAME: a unit linked at $work/NAME, logging to $work/NAME.log
+    "$unit_sim" --link "$work/$1" --scenario "$scenario" >"$work/$1.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -e "$work/$1" ] && return 0
+        sleep 0.05
+    done
+    echo "the simulated unit did not start" >&2
+    exit 1
+}
+
+feed() { # the case's input, after its delay, as an operator types it
+    sleep "$delay"
+    printf '%s' "$input"
+}
+
+run() { # run NAME COMMAND...: stdout, stderr and exit status of the command into $work
+    local name=$1
+    shift
+    set +e
+    feed | "$@" >"$work/$name.out" 2>"$work/$name.err"
+    echo $? >"$work/$name.status"
+    set -e
+}
+
+if [ "$case_name" != cannot-open ]; then
+    start_unit linux-unit
+    start_unit windows-unit
+    ln -sfn "$work/windows-unit" "$WINEPREFIX/dosdevices/com$port"
+fi
+run linux env -u DISPLAY -u WAYLAND_DISPLAY "$host_program" --cli --port "$port" \
+    --port-pattern "$work/linux-unit" "${arguments[@]}"
+run windows wine "$windows_program" --cli --port "$port" "${arguments[@]}"
+
+fail() {
+    echo "FAIL ($case_name): $*"
+    for f in "$work"/*.out "$work"/*.err "$work"/*.log; do
+        [ -s "$f" ] && { echo "--- $(basename "$f")"; cat "$f"; }
+    done
+    exit 1
+}
+[ "$(cat "$work/linux.status")" = "$status" ] ||
+    fail "the Linux program ended with $(cat "$work/linux.status"), not $status"
+[ "$(cat "$work/windows.status")" = "$status" ] ||
+    fail "the Windows program ended with $(cat "$work/windows.status"), not $status"
+cmp -s "$work/linux.out" "$work/windows.out" ||
+    fail "standard output differs from the Linux program's:
+$(diff "$work/linux.out" "$work/windows.out" || true)"
+case $case_name in
+success | retry) grep -qx 'outcome: success' "$work/windows.out" || fail "no success panel" ;;
+reset-cycle) grep -qx 'outcome: reset-done' "$work/windows.out" || fail "no reset-done panel" ;;
+cannot-open)
+    [ ! -s "$work/windows.out" ] || fail "output where there should be none"
+    # The dialog's message first, then the port and the system's reason.
+    [ "$(head -n 1 "$work/windows.err")" = "$(head -n 1 "$work/linux.err")" ] ||
+        fail "the port message differs"
+    grep -qxF "\\\\.\\COM$port" "$work/windows.err" || fail "the port is not named \\\\.\\COM$port"
+    ;;
+esac
+if [ "$case_name" = retry ]; then
+    grep -q unplugged "$work/windows-unit.log" || fail "the unit was never unplugged"
+fi
+echo "PASS ($case_name): COM$port, exit status $status, $(wc -l <"$work/windows.out") lines" \
+    "as on Linux"

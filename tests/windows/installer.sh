@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The installer under wine: /S installs per machine into Program Files with a Start-menu entry
+# and an Apps & features entry; the installed program runs a headless simulated run to
+# success; started as a window by a user who may not write in Program Files, it keeps its
+# settings in %APPDATA%\cid-setup; the uninstaller (/S) removes every file it installed, the
+# entry and the shortcut.
+#
+# installer.sh INSTALLER
+set -euo pipefail
+installer=$1
+: "${WINEPREFIX:?the wine prefix to run in}"
+here=$(dirname "$0")
+. "$here/x-session.sh"
+
+folder="$WINEPREFIX/drive_c/Program Files/cid-setup"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/تنظيم پروتکل و بادريت نيوارو - Caller-ID Unit Setup.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\cid-setup'
+appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+appdata_unix=$(winepath -u "$appdata" 2>/dev/null)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [ -d "$folder" ] && chmod -R u+w "$folder"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+[ ! -e "$folder" ] || fail "already installed: $folder"
+rm -rf "$appdata_unix/cid-setup"
+
+wine "$installer" /S || fail "the installer ended with $?"
+for file in cid-setup.exe cid-setup.com Qt6Core.dll Qt6SerialPort.dll platforms/qwindows.dll \
+    README.txt LICENSES/THIRD-PARTY.txt uninstall.exe; do
+    [ -f "$folder/$file" ] || fail "not installed: $file"
+done
+installed=$(cd "$folder" && find . -type f | sort)
+[ -f "$shortcut" ] || fail "no Start-menu entry"
+wine reg export "$key" "$(winepath -w "$work/entry.reg")" /y >/dev/null 2>&1 ||
+    fail "no Apps & features entry"
+entry=$(iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r')
+for value in '"DisplayName"="تنظيم پروتکل و بادريت نيوارو - Caller-ID Unit Setup"' \
+    '"DisplayVersion"="1.00"' '"DisplayIcon"="C:\\Program Files\\cid-setup\\cid-setup.exe,0"' \
+    '"UninstallString"="\"C:\\Program Files\\cid-setup\\uninstall.exe\""' \
+    '"QuietUninstallString"="\"C:\\Program Files\\cid-setup\\uninstall.exe\" /S"'; do
+    grep -qxF "$value" <<<"$entry" || fail "Apps & features entry lacks $value:
+$entry"
+done
+
+# The installed program, headless, against the simulated unit.
+set +e
+CID_TEST_WAITS_MS=600,600,200 wine "C:\\Program Files\\cid-setup\\cid-setup.com" --cli \
+    --simulate=lines=2 >"$work/run.out" 2>"$work/run.err" </dev/null
+status=$?
+set -e
+[ "$status" = 0 ] || fail "the installed program's headless run ended with $status: $(cat "$work/run.err")"
+grep -qx 'outcome: success' "$work/run.out" || fail "no success panel: $(cat "$work/run.out")"
+
+# From cmd.exe, as a user types it: "cid-setup" in the program's folder runs the console twin;
+# its output redirected to a file is the same bytes, and its exit status reaches the script.
+printf '%s\r\n' '@echo off' 'cd /d "C:\Program Files\cid-setup"' \
+    'set CID_TEST_WAITS_MS=600,600,200' \
+    'cid-setup --cli --simulate=lines=2 < NUL > "%TEMP%\cid-run.txt"' 'echo status %ERRORLEVEL%' \
+    'cid-setup --cli --simulate=silent < NUL > NUL' 'echo status %ERRORLEVEL%' >"$work/run.bat"
+statuses=$(wine cmd /c "$(winepath -w "$work/run.bat")" 2>/dev/null | tr -d '\r' || true) # ends with 1
+[ "$statuses" = "$(printf 'status 0\nstatus 1')" ] || fail "cmd.exe saw: $statuses"
+cmp -s "$work/run.out" "$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')")/cid-run.txt" ||
+    fail "the output redirected in cmd.exe differs"
+
+# As a window, by a user who may not write in Program Files (its folder read-only, as wine
+# shows a folder whose access rules deny writing): OK writes the port to %APPDATA%.
+chmod -R a-w "$folder"
+wine "C:\\Program Files\\cid-setup\\cid-setup.exe" --simulate >"$work/window.log" 2>&1 &
+pids+=($!)
+dialog=$(x_window 'نيوارو') || fail "no port dialog"
+sleep 1
+x_click "$dialog" 176 111 # OK
+main=$(x_window 'تنظيم پروتکل و بادريت نيوارو ') || fail "no main window: $(cat "$work/window.log")"
+settings="$appdata_unix/cid-setup/Setting.ini"
+[ "$(cat "$settings" 2>/dev/null)" = "$(printf '[Setting]\r\nCallerIDPort=1\r\n')" ] ||
+    fail "no Setting.ini in %APPDATA%\\cid-setup"
+[ ! -e "$folder/Setting.ini" ] || fail "Setting.ini written beside the installed program"
+x_click "$main" 67 123 # Exit (Command5)
+x_gone 'تنظيم پروتکل و بادريت نيوارو ' || fail "Exit left the main window open"
+chmod -R u+w "$folder"
+
+# The uninstaller copies itself away and removes the folder: wait for it.
+wine "C:\\Program Files\\cid-setup\\uninstall.exe" /S
+for _ in $(seq 300); do
+    [ -e "$folder" ] || break
+    sleep 0.1
+done
+if [ -e "$folder" ]; then
+    fail "left behind: $(cd "$folder" && find . | sort | tr '\n' ' ')"
+fi
+[ ! -e "$shortcut" ] || fail "the Start-menu entry stayed"
+wine reg query "$key" >/dev/null 2>&1 && fail "the Apps & features entry stayed"
+echo "PASS: installed $(wc -l <<<"$installed") files, ran headless and as a window" \
+    "(settings in $appdata\\cid-setup), uninstalled every file"
