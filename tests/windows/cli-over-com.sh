@@ -16,6 +16,9 @@ unit_sim=$4
 : "${WINEPREFIX:?the wine prefix to run in}"
 
 # Each case on a port of its own (COM10 and up, and one below 10), so cases can run at once.
+# The input is typed once the program shows the panel named in `after` (and `delay` seconds
+# later), as an operator would, however long the program takes to start.
+after=''
 delay=0
 input=''
 case $case_name in
@@ -24,7 +27,8 @@ success)
     arguments=(--protocol 2 --baud 34800)
     ;;
 retry) # the unit goes away after the first command and is back a moment later
-    port=12 scenario=unplug-after-bytes=200,replug-ms=100,lines=2 status=0 input=$'\n' delay=2.5
+    port=12 scenario=unplug-after-bytes=200,replug-ms=100,lines=2 status=0 input=$'\n'
+    after='outcome: retry' delay=1
     arguments=(--protocol 5)
     ;;
 reset-cycle) # silent: retry, reset required, reset done, then leave
@@ -64,7 +68,13 @@ start_unit() { # start_unit NAME: a unit linked at $work/NAME, logging to $work/
     exit 1
 }
 
-feed() { # the case's input, after its delay, as an operator types it
+feed() { # feed NAME: the case's input, typed when the program NAME shows the panel
+    if [ -n "$after" ]; then
+        for _ in $(seq 600); do
+            grep -qxF "$after" "$work/$1.out" 2>/dev/null && break
+            sleep 0.1
+        done
+    fi
     sleep "$delay"
     printf '%s' "$input"
 }
@@ -73,7 +83,8 @@ run() { # run NAME COMMAND...: stdout, stderr and exit status of the command int
     local name=$1
     shift
     set +e
-    feed | "$@" >"$work/$name.out" 2>"$work/$name.err"
+    : >"$work/$name.out"
+    feed "$name" | "$@" >"$work/$name.out" 2>"$work/$name.err"
     echo $? >"$work/$name.status"
     set -e
 }
