@@ -9,11 +9,11 @@ target_sources(cid-setup PRIVATE WindowsConsole.h WindowsConsole.cpp)
 
 cid_windows_resources(${CMAKE_CURRENT_BINARY_DIR}/windows-console/cid-setup.rc ${cid_manifest_arch}
     cid-setup.com)
-qt_add_executable(cid-setup-console main.cpp GuiMain.h GuiMain.cpp WindowsConsole.h
-    WindowsConsole.cpp ${CMAKE_CURRENT_BINARY_DIR}/windows-console/cid-setup.rc)
+qt_add_executable(cid-setup-console main.cpp WindowsConsole.h WindowsConsole.cpp
+    ${CMAKE_CURRENT_BINARY_DIR}/windows-console/cid-setup.rc)
 set_target_properties(cid-setup-console PROPERTIES OUTPUT_NAME cid-setup SUFFIX .com)
 target_compile_definitions(cid-setup-console PRIVATE CID_VERSION="${PROJECT_VERSION}")
-target_link_libraries(cid-setup-console PRIVATE cid_cli cid_options cid_startup cid_session
+target_link_libraries(cid-setup-console PRIVATE cid_cli cid_options cid-setup-gui cid_session
     cid_warnings cid_strict_strings)
 if(MSVC)
     target_link_options(cid-setup-console PRIVATE /MANIFEST:NO)

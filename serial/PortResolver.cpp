@@ -6,6 +6,7 @@ namespace cid {
 
 namespace {
 
+#ifndef Q_OS_WIN
 bool isPresent(const QString &device, const QList<PresentPort> &present)
 {
     return std::any_of(present.begin(), present.end(),
@@ -20,6 +21,7 @@ bool sameDevice(const QString &named, const PresentPort &port)
     const QString canonical = QFileInfo(named).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(port.device).canonicalFilePath();
 }
+#endif
 
 } // namespace
 

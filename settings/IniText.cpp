@@ -62,12 +62,14 @@ Decoded decodeFile(const QByteArray &file)
     return {Form::Bytes, file};
 }
 
+#ifndef Q_OS_WIN
 bool isUtf8(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes); // decodes only when taken as a text
     return !utf8.hasError();
 }
+#endif
 
 // A value's bytes as text. In a file without a mark: the system's 8-bit code page on Windows;
 // elsewhere UTF-8 when they are UTF-8, else Latin-1, which keeps every byte.

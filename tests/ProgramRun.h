@@ -34,6 +34,7 @@ inline QProcessEnvironment programEnvironment(const ProgramLaunch &launch)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("CID_TEST_WAITS_MS"), launch.waits);
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en")); // details in English unless set
     for (auto it = launch.environment.begin(); it != launch.environment.end(); ++it)
         env.insert(it.key(), it.value());
     return env;

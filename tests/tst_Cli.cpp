@@ -246,6 +246,9 @@ void TestCli::windowsWithoutDisplayEndWithOneLine_data()
 // status that says "unavailable", instead of Qt's abort and its advice to reinstall.
 void TestCli::windowsWithoutDisplayEndWithOneLine()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows always has its desktop: there is no display to miss");
+#endif
     QFETCH(QStringList, environment);
     QFETCH(QString, named);
     const Result r = run({QStringLiteral("--simulate")}, {}, 0, environment);

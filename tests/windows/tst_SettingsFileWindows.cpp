@@ -176,7 +176,7 @@ void TestSettingsFileWindows::writeKeepsEveryOtherByte()
     const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
     if (!before.isNull())
         writeBytes(settings.besideExecutablePath(), before);
-    QVERIFY(settings.writePort(typed));
+    QCOMPARE(settings.writePort(typed).path, settings.besideExecutablePath());
     QCOMPARE(readBytes(settings.besideExecutablePath()), after);
 }
 
@@ -195,7 +195,7 @@ void TestSettingsFileWindows::persianTextReadsBack()
     QFETCH(QString, shown);
     QTemporaryDir dir;
     const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
-    QVERIFY(settings.writePort(typed));
+    QVERIFY(settings.writePort(typed).stored());
     QCOMPARE(settings.readPort(), shown);
 }
 
@@ -205,8 +205,7 @@ void TestSettingsFileWindows::besideTheProgramWhenItsFolderMayBeWritten()
     const QString user = dir.filePath(QStringLiteral("AppData/cid-setup"));
     const SettingsFile settings(dir.path(), user);
     QVERIFY(mayWriteFile(settings.besideExecutablePath()));
-    QCOMPARE(settings.writePath(), settings.besideExecutablePath());
-    QVERIFY(settings.writePort(QStringLiteral("5")));
+    QCOMPARE(settings.writePort(QStringLiteral("5")).path, settings.besideExecutablePath());
     QCOMPARE(settings.readPort(), QStringLiteral("5"));
     QVERIFY(!QFile::exists(settings.perUserPath()));
 }
@@ -218,11 +217,10 @@ void TestSettingsFileWindows::appDataWhenTheProgramsFolderMayNotBeWritten()
     const QString user = dir.filePath(QStringLiteral("AppData/cid-setup"));
     const SettingsFile settings(folder.path(), user);
     QVERIFY(!mayWriteFile(settings.besideExecutablePath()));
-    QCOMPARE(settings.writePath(), settings.perUserPath());
     // The same reading order as elsewhere: a file shipped beside the program until the user
     // has one of their own.
     QCOMPARE(settings.readPort(), folder.hasSettings() ? QStringLiteral("2") : QStringLiteral("1"));
-    QVERIFY(settings.writePort(QStringLiteral("9")));
+    QCOMPARE(settings.writePort(QStringLiteral("9")).path, settings.perUserPath());
     QCOMPARE(readBytes(settings.perUserPath()), QByteArray("[Setting]\r\nCallerIDPort=9\r\n"));
     QCOMPARE(settings.readPort(), QStringLiteral("9"));
 }
