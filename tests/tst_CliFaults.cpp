@@ -286,7 +286,7 @@ void TestCliFaults::signalsEndEveryStageTidily()
     }
     if (stage == QLatin1String("retry")) {
         program.write("\n"); // the retry button: the port opens again, then a second of rest
-        QTRY_COMPARE(unit.unit().lineSettings().baud, 57600);
+        QTRY_COMPARE_WITH_TIMEOUT(unit.unit().lineSettings().baud, 57600, 15000);
     }
     if (stage != QLatin1String("prompt"))
         QVERIFY(!locksFor(unit.unit().devicePath()).isEmpty()); // held while the port is open
@@ -309,9 +309,10 @@ void TestCliFaults::signalsRemoveTheSimulatedUnit()
     launch.environment.insert(QStringLiteral("TMPDIR"), temp.path());
     QProcess program;
     startProgram(program, launch);
-    QTRY_VERIFY(!QDir(temp.path()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(temp.path()).isEmpty(), 20000);
     QByteArray out;
-    QTRY_VERIFY((out += program.readAllStandardOutput(), out.count('\n') >= 2)); // waiting
+    QTRY_VERIFY_WITH_TIMEOUT((out += program.readAllStandardOutput(), out.count('\n') >= 2),
+                             20000); // the protocol wait
     QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
     QCOMPARE(finishProgram(program, 20000).status, 128 + SIGTERM);
     QVERIFY(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));

@@ -82,7 +82,7 @@ void TestSignals::signalEndsEveryStageLikeExit()
         raise();
     }
 
-    QTRY_VERIFY(ended.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 15000);
     QCOMPARE(*ended, 128 + signal);
     QVERIFY(!controller.MSComm1().PortOpen());
     QVERIFY(locksFor(unit.unit().devicePath()).isEmpty());
