@@ -21,6 +21,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A copy of the program (with its window module) in the scratch folder: what is typed into its
+# dialog is stored in a Setting.ini there, never beside the program under test.
+cp "$program" "$scratch/"
+[ ! -e "$(dirname "$program")/cid-setup-gui.so" ] || cp "$(dirname "$program")/cid-setup-gui.so" "$scratch/"
+program=$scratch/$(basename "$program")
+
 # A free display number: no socket and no lock for it.
 display=
 for n in $(seq 60 99); do

@@ -304,7 +304,8 @@ void TestCliFaults::signalsRemoveTheSimulatedUnit()
 {
     QTemporaryDir temp;
     ProgramLaunch launch;
-    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=silent")};
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=silent"),
+                        QStringLiteral("--port"), QStringLiteral("1")};
     launch.waits = QStringLiteral("3000,3000,3000");
     launch.environment.insert(QStringLiteral("TMPDIR"), temp.path());
     QProcess program;
