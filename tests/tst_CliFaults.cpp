@@ -441,7 +441,7 @@ void TestCliFaults::unwritableOutputEndsNonZeroAfterTheRun()
 // keeps its first quarter megabyte after each opening plus a count of the rest.
 void TestCliFaults::floodKeepsMemoryAndLogBounded()
 {
-    const long boundKb = Sanitized ? 400 * 1024 : 64 * 1024;
+    const long boundKb = Sanitized ? 160 * 1024 : 64 * 1024;
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("traffic.log"));
     ProgramLaunch launch;
