@@ -88,18 +88,18 @@ int main(int argc, char *argv[])
                      [] { log(QStringLiteral("unplugged")); });
     QObject::connect(&unit, &cid::sim::SimulatedUnit::pluggedIn,
                      [&unit] { log(QStringLiteral("plugged in at %1").arg(unit.portPath())); });
-    if (!unit.start(parser.value(link))) {
-        std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(unit.errorString()));
-        return 1;
-    }
-
     // Ctrl+C, termination, a closed terminal and quit end the event loop, so the link is
-    // removed on the way out.
+    // removed on the way out. Set before the link is made: a signal that comes as soon as the
+    // link is there must find it.
     if (::pipe(signalPipe) != 0)
         return 1;
     QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         std::signal(signal, onSignal);
+    if (!unit.start(parser.value(link))) {
+        std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(unit.errorString()));
+        return 1;
+    }
     return QCoreApplication::exec();
 }
