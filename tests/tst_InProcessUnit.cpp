@@ -5,6 +5,7 @@
 #include "serial/UnitLine.h"
 #include "sim/Scenario.h"
 #include "sim/inprocess/InProcessUnit.h"
+#include "tests/ProgramSide.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,46 +18,14 @@ namespace {
 
 // The program's side, opened as the port dialog opens it but with threshold 1, so every piece
 // that arrives is seen.
-struct Program {
-    SerialLink link;
-    QString received;
-    int pieces = 0;
-
+struct Program : ProgramSide {
     explicit Program(InProcessUnit &unit)
     {
         link.setPortPattern(InProcessUnit::portName());
         link.setInProcessPort(&unit.port());
-        QObject::connect(&link, &SerialLink::OnComm, &link, [this] {
-            if (link.CommEvent() == SerialLink::ComEvReceive) {
-                received += link.Input();
-                ++pieces;
-            }
-        });
     }
     bool open(int port = 1) { return openUnitLine(link, port) && link.setRThreshold(1); }
-    void send(char command, int times = 200)
-    {
-        for (int i = 0; i < times; ++i)
-            QVERIFY(link.Output(QString(QLatin1Char(command))));
-    }
-    // Waits until nothing more has come for `quietMs`.
-    void settle(int quietMs = 200)
-    {
-        qsizetype before = -1;
-        while (before != received.size()) {
-            before = received.size();
-            QTest::qWait(quietMs);
-        }
-    }
 };
-
-QString records(const char *kind, int value, const QList<int> &lines)
-{
-    QString out;
-    for (int line : lines)
-        out += QStringLiteral("L%1 %2=%3\r\n").arg(line).arg(QLatin1String(kind)).arg(value);
-    return out;
-}
 
 } // namespace
 

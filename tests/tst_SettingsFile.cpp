@@ -1,5 +1,6 @@
 #include "settings/IniText.h"
 #include "settings/SettingsFile.h"
+#include "tests/FileBytes.h"
 #include "tests/FullDisk.h"
 
 #include <QDir>
@@ -17,19 +18,6 @@ namespace {
 
 const QString Section = QStringLiteral("Setting");
 const QString Key = QStringLiteral("CallerIDPort");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The text as UTF-16 with its byte order mark.
 QByteArray utf16(const QString &text, bool littleEndian)

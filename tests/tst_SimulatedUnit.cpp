@@ -4,6 +4,7 @@
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
 #include "tests/ProcessCpu.h"
+#include "tests/ProgramSide.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,49 +21,17 @@ using cid::sim::SimulatedUnit;
 
 namespace {
 
-// The program's side: a serial link opened as the port dialog opens it (threshold 1 here, so
-// every piece that arrives is seen).
-struct Program {
-    SerialLink link;
-    QString received;
-    int pieces = 0;
-
+// The program's side, opened as the port dialog opens it but with threshold 1, so every piece
+// that arrives is seen.
+struct Program : ProgramSide {
     explicit Program(const QString &path)
     {
         link.setPortPattern(path);
         link.setCommPort(1);
         link.setSettings(QStringLiteral("57600,N,8,1"));
         link.setRThreshold(1);
-        QObject::connect(&link, &SerialLink::OnComm, &link, [this] {
-            if (link.CommEvent() == SerialLink::ComEvReceive) {
-                received += link.Input();
-                ++pieces;
-            }
-        });
-    }
-    void send(char command, int times = 200)
-    {
-        for (int i = 0; i < times; ++i)
-            QVERIFY(link.Output(QString(QLatin1Char(command))));
-    }
-    // Waits until nothing more has come for `quietMs`.
-    void settle(int quietMs = 200)
-    {
-        qsizetype before = -1;
-        while (before != received.size()) {
-            before = received.size();
-            QTest::qWait(quietMs);
-        }
     }
 };
-
-QString records(const char *kind, int value, const QList<int> &lines)
-{
-    QString out;
-    for (int line : lines)
-        out += QStringLiteral("L%1 %2=%3\r\n").arg(line).arg(QLatin1String(kind)).arg(value);
-    return out;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "settings/IniText.h"
 #include "settings/SettingsFile.h"
 #include "settings/WindowsAccess.h"
+#include "tests/FileBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,19 +33,6 @@ QByteArray originalWith(const QByteArray &value)
 {
     QByteArray bytes = Original;
     return bytes.replace("CallerIDPort=7", "CallerIDPort=" + value);
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool underWine()
