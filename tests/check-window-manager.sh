@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The windows under a real window manager (openbox on a virtual X server), from the window
-# manager's own view: no maximise or resize is offered and the title bar is there; a request
+# manager's own view: no maximise or resize is offered, the title bar is there and the frame
+# (title bar and all) is in the middle of the screen; a request
 # to minimise is undone, and a close request (Alt+F4) acts as Exit.
 # Openbox keeps its close and minimise buttons on every window with a title bar whatever the
 # window asks (its own policy), so those two are checked by what they do.
@@ -65,6 +66,24 @@ check_window() {
     done
     read -r left right top bottom < <(extents "$id")
     [ "$top" -gt "$bottom" ] || fail "$name has no title bar ($left $right $top $bottom)"
+    frame_centred "$id" || fail "$name: the frame is not in the middle of the screen ($frame)"
+}
+
+# The frame (the window manager's window around ours) is centred on the 1024x768 screen, to
+# the pixel; the program puts it there a few milliseconds after the window shows.
+frame_centred() {
+    local parent x y w h
+    for _ in $(seq 20); do
+        parent=$(xwininfo -id "$1" -children | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+        read -r x y w h < <(xwininfo -id "$parent" |
+            sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
+                    s/^ *Width: *//p; s/^ *Height: *//p' | tr '\n' ' ')
+        frame="$w x $h at $x,$y"
+        [ $((x - (1024 - w) / 2)) -ge -1 ] && [ $((x - (1024 - w) / 2)) -le 1 ] &&
+            [ $((y - (768 - h) / 2)) -ge -1 ] && [ $((y - (768 - h) / 2)) -le 1 ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # A picture of the window with the window manager's frame, when pictures are asked for.

@@ -11,6 +11,16 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
     : QObject(window), window_(window), exit_(std::move(exit))
 {
     window->installEventFilter(this);
+    // The window manager's frame is known a few milliseconds after the window is on the screen,
+    // and no event says when: look for it every 20 ms for a second, then re-centre once.
+    frameWatch_.setInterval(20);
+    connect(&frameWatch_, &QTimer::timeout, this, [this] {
+        const bool framed = window_->frameGeometry().size() != window_->size();
+        if (framed)
+            centreOnScreen(window_);
+        if (framed || ++frameChecks_ == 50)
+            frameWatch_.stop();
+    });
 }
 
 bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
@@ -20,6 +30,7 @@ bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show && !centred_) {
         centred_ = true;
         centreOnScreen(window_);
+        frameWatch_.start();
     } else if (event->type() == QEvent::WindowStateChange &&
                (window_->windowState() & Qt::WindowMinimized)) {
         // A window manager that offers to minimise anyway: the window comes straight back.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -9,9 +10,10 @@ class QWidget;
 namespace cid {
 
 // What both windows do on the desktop beyond their look: the first time a window shows it is
-// centred on its screen, a close request
-// from the system (the windows have no close box, but a window manager or Alt+F4 can still
-// ask) acts as the window's Exit button, and a request to minimise is undone.
+// centred on its screen, and centred again, frame and all, once the window manager has put its
+// frame around it (the frame's size is only known then); a close request from the system (the
+// windows ask for no close box, but a window manager or Alt+F4 can still ask) acts as the
+// window's Exit button, and a request to minimise is undone.
 class FixedWindow : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +26,8 @@ private:
     QWidget *window_;
     std::function<void()> exit_;
     bool centred_ = false;
+    QTimer frameWatch_;
+    int frameChecks_ = 0;
 };
 
 } // namespace cid
