@@ -7,7 +7,7 @@ CID_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-se
 # What the test suite needs on top.
 CID_TEST_PACKAGES="util-linux libbenchmark-dev clang clang-format libclang-rt-14-dev python3
   binutils-mingw-w64-x86-64 dpkg-dev file lintian desktop-file-utils appstream
-  xvfb openbox x11-utils xdotool imagemagick"
+  xvfb openbox icewm x11-utils xdotool imagemagick"
 
 cid_install_packages() {
     local missing=()

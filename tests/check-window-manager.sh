@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# The windows under a real window manager (openbox on a virtual X server), from the window
-# manager's own view: no maximise or resize is offered, the title bar is there and the frame
-# (title bar and all) is in the middle of the screen; a request
-# to minimise is undone, and a close request (Alt+F4) acts as Exit.
-# Openbox keeps its close and minimise buttons on every window with a title bar whatever the
-# window asks (its own policy), so those two are checked by what they do.
-#   check-window-manager.sh CID_SETUP [SCREENSHOT_DIR]
+# The windows under a real window manager on a virtual X server, from the window manager's own
+# view (_NET_WM_ALLOWED_ACTIONS, _NET_FRAME_EXTENTS, _NET_WORKAREA): a title bar, no maximise,
+# the size fixed, the frame (title bar and all) in the middle of the work area, a request to
+# minimise undone.
+#   icewm follows the Motif hints the windows set: it must offer no close, minimise or maximise.
+#   openbox keeps its close and minimise buttons on every window with a title bar whatever the
+#   window asks (its own rule), so there those two are checked by what they do: a minimise is
+#   undone and a close request (Alt+F4) acts as Exit.
+#   check-window-manager.sh openbox|icewm CID_SETUP [SCREENSHOT_DIR]
 set -euo pipefail
-program=$1
-shots=${2:-}
-for tool in Xvfb openbox xprop xdotool xwininfo; do
+wm=$1
+program=$2
+shots=${3:-}
+case $wm in
+openbox) wm_command=(openbox --sm-disable) ;;
+icewm) wm_command=(icewm) ;;
+*) echo "unknown window manager: $wm" >&2; exit 2 ;;
+esac
+for tool in Xvfb "$wm" xprop xdotool xwininfo; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
 scratch=$(mktemp -d)
@@ -38,8 +46,8 @@ Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch HOME=$scratch
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
-sleep 1
+"${wm_command[@]}" >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break; sleep 0.1; done
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -58,41 +66,53 @@ window() {
 extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
 
 check_window() {
-    local id=$1 name=$2 actions
+    local id=$1 name=$2 actions action forbidden=(MAXIMIZE)
+    [ "$wm" = icewm ] && forbidden+=(CLOSE MINIMIZE)
     actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
     echo "$name: $actions"
-    for action in MAXIMIZE RESIZE; do
+    for action in "${forbidden[@]}"; do
         case $actions in *"_NET_WM_ACTION_$action"*) fail "$name offers $action";; esac
     done
     read -r left right top bottom < <(extents "$id")
     [ "$top" -gt "$bottom" ] || fail "$name has no title bar ($left $right $top $bottom)"
-    frame_centred "$id" || fail "$name: the frame is not in the middle of the screen ($frame)"
+    frame_centred "$id" || fail "$name: the frame is not in the middle of the work area ($frame)"
+    # Asked for another size, the window keeps its own.
+    local before after
+    before=$(size "$id")
+    xdotool windowsize "$id" 500 400
+    sleep 0.3
+    after=$(size "$id")
+    [ "$after" = "$before" ] || fail "$name was resized from $before to $after"
 }
 
-# The frame (the window manager's window around ours) is centred on the 1024x768 screen, to
-# the pixel; the program puts it there a few milliseconds after the window shows.
+size() { xwininfo -id "$1" | sed -n 's/^ *Width: *//p; s/^ *Height: *//p' | tr '\n' ' '; }
+
+# The frame is centred on the work area (the screen less any panel), to the pixel; the program
+# puts it there a few milliseconds after the window shows.
 frame_centred() {
-    local parent x y w h
+    local x y w h left right top bottom area_x area_y area_w area_h _
+    read -r area_x area_y area_w area_h _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
     for _ in $(seq 20); do
-        parent=$(xwininfo -id "$1" -children | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-        read -r x y w h < <(xwininfo -id "$parent" |
+        read -r left right top bottom < <(extents "$1")
+        read -r x y w h < <(xwininfo -id "$1" |
             sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
                     s/^ *Width: *//p; s/^ *Height: *//p' | tr '\n' ' ')
-        frame="$w x $h at $x,$y"
-        [ $((x - (1024 - w) / 2)) -ge -1 ] && [ $((x - (1024 - w) / 2)) -le 1 ] &&
-            [ $((y - (768 - h) / 2)) -ge -1 ] && [ $((y - (768 - h) / 2)) -le 1 ] && return 0
+        x=$((x - left)) y=$((y - top)) w=$((w + left + right)) h=$((h + top + bottom))
+        frame="$w x $h at $x,$y in $area_w x $area_h at $area_x,$area_y"
+        local dx=$((2 * (x - area_x) + w - area_w)) dy=$((2 * (y - area_y) + h - area_h))
+        [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] && return 0
         sleep 0.1
     done
     return 1
 }
 
 # A picture of the window with the window manager's frame, when pictures are asked for.
-shot() { if [ -n "$shots" ]; then import -frame -window "$2" "$shots/$1.png"; fi; }
+shot() { if [ -n "$shots" ]; then import -frame -window "$2" "$shots/$wm-$1.png"; fi; }
 
 "$program" --simulate=lines=3 >"$scratch/out" 2>&1 & app=$!; pids+=($app)
 dialog=$(window "نيوارو") || fail "the port dialog did not show"
 check_window "$dialog" "port dialog"
-shot openbox-port-dialog "$dialog"
+shot port-dialog "$dialog"
 
 # Minimised by the window manager, the dialog comes straight back.
 xdotool windowminimize "$dialog"
@@ -106,7 +126,7 @@ xdotool type --delay 20 abc
 xdotool key Return
 box=$(window "توجه") || fail "no message box"
 sleep 0.5
-shot openbox-message-box "$box"
+shot message-box "$box"
 xdotool windowactivate "$box" 2>/dev/null || true
 xdotool key Return
 sleep 0.5
@@ -116,18 +136,23 @@ xdotool key Return
 main=$(window "تنظيم پروتکل و بادريت نيوارو ") || fail "the main window did not show"
 sleep 0.5
 check_window "$main" "main window"
-shot openbox-main-window "$main"
+shot main-window "$main"
 if [ -n "$shots" ]; then
     xdotool mousemove --window "$main" 285 123 click 1 # Start
     sleep 9
-    shot openbox-success-panel "$main"
+    shot success-panel "$main"
 fi
 
-# Alt+F4 asks the window to close: the program ends as through Exit.
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "a close request did not end the program"
-wait "$app" || fail "the program ended with status $? after a close request"
+# Alt+F4 asks the window to close: the program ends as through Exit. (icewm offers no close
+# to a window that asks for none.)
+if [ "$wm" = openbox ]; then
+    xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+    for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null && fail "a close request did not end the program"
+    wait "$app" || fail "the program ended with status $? after a close request"
+else
+    kill "$app"
+fi
 
 if [ -n "$shots" ]; then
     "$program" --simulate=silent >"$scratch/out" 2>&1 & app=$!; pids+=($app)
@@ -137,7 +162,7 @@ if [ -n "$shots" ]; then
     sleep 0.5
     xdotool mousemove --window "$main" 285 123 click 1
     sleep 9
-    shot openbox-retry-panel "$main"
+    shot retry-panel "$main"
     kill "$app"
 fi
-echo "PASS: the windows under openbox"
+echo "PASS: the windows under $wm"

@@ -23,6 +23,16 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
     });
 }
 
+bool FixedWindow::resizedByOthers() const
+{
+    // A pixel or two is rounding at a fractional scale, not a request: left alone, so the
+    // window and the system never take turns at it.
+    const QSize own = window_->minimumSize();
+    const QSize now = window_->size();
+    return own == window_->maximumSize() &&
+           (qAbs(now.width() - own.width()) > 2 || qAbs(now.height() - own.height()) > 2);
+}
+
 bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != window_)
@@ -35,6 +45,10 @@ bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
                (window_->windowState() & Qt::WindowMinimized)) {
         // A window manager that offers to minimise anyway: the window comes straight back.
         window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    } else if (event->type() == QEvent::Resize && resizedByOthers()) {
+        // A window manager that lets another program resize the window anyway: the window takes
+        // its own size back (the layout is fixed; nothing would fill the new room).
+        window_->resize(window_->minimumSize());
     } else if (event->type() == QEvent::Close) {
         event->ignore(); // the window stays; leaving is the Exit button's work
         exit_();

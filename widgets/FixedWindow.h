@@ -13,7 +13,7 @@ namespace cid {
 // centred on its screen, and centred again, frame and all, once the window manager has put its
 // frame around it (the frame's size is only known then); a close request from the system (the
 // windows ask for no close box, but a window manager or Alt+F4 can still ask) acts as the
-// window's Exit button, and a request to minimise is undone.
+// window's Exit button, and a request to minimise or resize is undone.
 class FixedWindow : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +23,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool resizedByOthers() const;
+
     QWidget *window_;
     std::function<void()> exit_;
     bool centred_ = false;
