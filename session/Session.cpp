@@ -4,6 +4,7 @@
 #include "serial/TrafficLog.h"
 
 #ifdef Q_OS_UNIX
+#include "session/RemovedAtExit.h"
 #include "sim/SimulatedUnit.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ namespace cid {
 struct Session::Simulation {
 #ifdef Q_OS_UNIX
     QTemporaryDir folder; // holds the link to the unit's terminal
+    std::unique_ptr<RemovedAtExit> folderAtExit;
     std::unique_ptr<sim::SimulatedUnit> unit;
 #else
     // No pseudo-terminals: the unit lives in the program, on a line the link opens directly.
@@ -51,6 +53,7 @@ QString Session::startSimulation()
     if (!simulation->folder.isValid())
         return QStringLiteral("cannot create a temporary folder (%1): %2")
             .arg(QDir::tempPath(), simulation->folder.errorString());
+    simulation->folderAtExit = std::make_unique<RemovedAtExit>(simulation->folder.path());
     QString error;
     simulation->unit = sim::startSimulation(*options_.simulate, simulation->folder.path(), &error);
     if (!simulation->unit)

@@ -2,7 +2,7 @@
 # The windows under a real window manager on a virtual X server, from the window manager's own
 # view (_NET_WM_ALLOWED_ACTIONS, _NET_FRAME_EXTENTS, _NET_WORKAREA): a title bar, no maximise,
 # the size fixed, the frame (title bar and all) in the middle of the work area, a request to
-# minimise undone.
+# minimise undone, nothing left behind when the display goes away.
 #   icewm follows the Motif hints the windows set: it must offer no close, minimise or maximise.
 #   openbox keeps its close and minimise buttons on every window with a title bar whatever the
 #   window asks (its own rule), so there those two are checked by what they do: a minimise is
@@ -42,7 +42,7 @@ for n in $(seq 60 99); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
 [ -n "$display" ] || { echo "no free display number"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!; pids+=($xvfb)
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch HOME=$scratch
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
@@ -165,4 +165,15 @@ if [ -n "$shots" ]; then
     shot retry-panel "$main"
     kill "$app"
 fi
+# The display goes away under the window (the X server ends, a forwarded display drops): Qt
+# ends the program at once, from deep inside, and the simulated unit's folder goes with it.
+mkdir "$scratch/tmp"
+TMPDIR=$scratch/tmp "$program" --simulate >"$scratch/out" 2>&1 & app=$!; pids+=($app)
+window "نيوارو" >/dev/null || fail "the port dialog did not show"
+compgen -G "$scratch/tmp/cid-setup-*/unit" >/dev/null || fail "no simulated unit while the window runs"
+kill "$xvfb"
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the program went on without its display"
+leftover=$(compgen -G "$scratch/tmp/cid-setup-*" || true)
+[ -z "$leftover" ] || fail "the display's end left $leftover behind"
 echo "PASS: the windows under $wm"

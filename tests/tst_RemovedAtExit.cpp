@@ -1,0 +1,84 @@
+// A folder the program made goes even when the program ends through exit() from deep inside a
+// library (Qt does that when the display's connection breaks); a link in it goes, never what
+// the link points to; a folder whose owner has taken it back, and a parent's folder seen from a
+// forked child that calls exit(), are left alone.
+#include "session/RemovedAtExit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace cid;
+
+class TestRemovedAtExit : public QObject {
+    Q_OBJECT
+private slots:
+    void folderGoesAtExitOnlyForItsOwner_data();
+    void folderGoesAtExitOnlyForItsOwner();
+};
+
+namespace {
+
+// Runs `body` in a child process that then ends through exit(), as Qt ends the window; waits.
+template <typename Body> int inChild(Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        std::exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+void TestRemovedAtExit::folderGoesAtExitOnlyForItsOwner_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the program ends through exit()") << "exit" << true;
+    QTest::newRow("the owner took it back first") << "released" << false;
+    QTest::newRow("a forked child of the owner ends through exit()") << "forked" << false;
+}
+
+void TestRemovedAtExit::folderGoesAtExitOnlyForItsOwner()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, removed);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString folder = scratch.filePath("cid-setup-unit");
+    const QString target = scratch.filePath("terminal"); // stands for the unit's terminal
+    QVERIFY(QDir().mkdir(folder));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QFile::link(target, folder + "/unit"));
+
+    const int status = inChild([&] {
+        auto atExit = std::make_unique<RemovedAtExit>(folder);
+        if (how == "released")
+            atExit.reset();
+        if (how == "forked") {
+            // The grandchild ends first; the folder must still be there for its owner.
+            const int grandchild = inChild([] {});
+            const bool kept = QFileInfo::exists(folder + "/unit");
+            atExit.reset(); // the owner ends without removing it, to show what the fork did
+            std::exit(grandchild == 0 && kept ? 0 : 1);
+        }
+        atExit.release(); // the object is never destroyed: exit() does not unwind
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(!QFileInfo::exists(folder), removed);
+    QVERIFY2(QFileInfo::exists(target), "what the link named is never removed");
+}
+
+QTEST_GUILESS_MAIN(TestRemovedAtExit)
+#include "tst_RemovedAtExit.moc"
