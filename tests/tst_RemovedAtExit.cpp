@@ -15,6 +15,16 @@
 
 using namespace cid;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The children here end through exit() from inside a test, the way Qt ends the window: nothing
+// on their stack is freed, on purpose. The leak checker would count that and end them with its
+// own status, which is the status these tests read.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
+
 class TestRemovedAtExit : public QObject {
     Q_OBJECT
 private slots:
