@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,9 @@ namespace {
 // folders alone. Made once and never destroyed, so that it is still there when the exit handler
 // runs, whatever order the program's static objects go in.
 struct PendingFolders {
+    // The last process that asked: looked at before the lock, which a forked child may find
+    // taken for ever (held by another thread of its parent at the fork).
+    std::atomic<qint64> lastOwner{0};
     std::mutex mutex;
     std::map<std::string, qint64> owners;
 };
@@ -30,8 +34,10 @@ PendingFolders &pendingFolders()
 void removePendingFolders()
 {
     PendingFolders &folders = pendingFolders();
-    const std::lock_guard lock(folders.mutex);
     const qint64 self = QCoreApplication::applicationPid();
+    if (folders.lastOwner != self)
+        return;
+    const std::lock_guard lock(folders.mutex);
     for (const auto &[path, owner] : folders.owners) {
         std::error_code ignored; // nothing is left to tell at exit
         if (owner == self)
@@ -50,6 +56,7 @@ RemovedAtExit::RemovedAtExit(const QString &folder)
     PendingFolders &folders = pendingFolders();
     const std::lock_guard lock(folders.mutex);
     folders.owners[folder_] = QCoreApplication::applicationPid();
+    folders.lastOwner = QCoreApplication::applicationPid();
 }
 
 RemovedAtExit::~RemovedAtExit()

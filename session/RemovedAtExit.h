@@ -11,7 +11,7 @@ namespace cid {
 // display breaks (the X server ended, a forwarded display dropped), and nothing on main's stack
 // is destroyed then. While an object of this class lives, its folder is removed at exit with
 // what it holds (links themselves, never what they point to). The owner that removes the folder
-// the ordinary way destroys this object first.
+// the ordinary way destroys this object first. One object per folder.
 class RemovedAtExit {
 public:
     explicit RemovedAtExit(const QString &folder);

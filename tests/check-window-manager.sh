@@ -9,6 +9,7 @@
 #   undone and a close request (Alt+F4) acts as Exit.
 #   check-window-manager.sh openbox|icewm CID_SETUP [SCREENSHOT_DIR]
 set -euo pipefail
+fail() { echo "FAIL: $*"; exit 1; }
 wm=$1
 program=$2
 shots=${3:-}
@@ -36,20 +37,19 @@ cp "$program" "$scratch/"
 [ ! -e "$(dirname "$program")/cid-setup-gui.so" ] || cp "$(dirname "$program")/cid-setup-gui.so" "$scratch/"
 program=$scratch/$(basename "$program")
 
-# A free display number: no socket and no lock for it.
-display=
-for n in $(seq 60 99); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display number"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!; pids+=($xvfb)
+# The X server picks a free display number itself and says which (two of these checks may run at
+# once, and must never share a server).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+xvfb=$!
+pids+=($xvfb)
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+display=:$(head -1 "$scratch/display")
+[ "$display" != : ] || fail "the X server did not start"
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch HOME=$scratch
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 "${wm_command[@]}" >/dev/null 2>&1 & pids+=($!)
 for _ in $(seq 50); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break; sleep 0.1; done
-
-fail() { echo "FAIL: $*"; exit 1; }
 
 # The window with this exact title, once it is mapped.
 window() {
@@ -67,7 +67,9 @@ extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
 
 check_window() {
     local id=$1 name=$2 actions action forbidden=(MAXIMIZE)
-    [ "$wm" = icewm ] && forbidden+=(CLOSE MINIMIZE)
+    # openbox bars resizing itself when a window's least and largest sizes agree; icewm offers
+    # it anyway, and lets another program do it (the window takes its size back, checked below).
+    if [ "$wm" = icewm ]; then forbidden+=(CLOSE MINIMIZE); else forbidden+=(RESIZE); fi
     actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
     echo "$name: $actions"
     for action in "${forbidden[@]}"; do

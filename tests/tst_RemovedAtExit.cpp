@@ -17,8 +17,8 @@ using namespace cid;
 
 #if defined(__SANITIZE_ADDRESS__)
 // The children here end through exit() from inside a test, the way Qt ends the window: nothing
-// on their stack is freed, on purpose. The leak checker would count that and end them with its
-// own status, which is the status these tests read.
+// on their stack is freed, the test's event dispatcher included, on purpose. The leak checker
+// would count that and end them with its own status, which is the status these tests read.
 extern "C" const char *__asan_default_options()
 {
     return "detect_leaks=0";
@@ -35,6 +35,7 @@ private slots:
 namespace {
 
 // Runs `body` in a child process that then ends through exit(), as Qt ends the window; waits.
+// The child's exit status, or -1 when there was no child or it did not end through exit().
 template <typename Body> int inChild(Body body)
 {
     const pid_t child = ::fork();
@@ -43,7 +44,8 @@ template <typename Body> int inChild(Body body)
         std::exit(0);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -65,12 +67,15 @@ void TestRemovedAtExit::folderGoesAtExitOnlyForItsOwner()
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString folder = scratch.filePath("cid-setup-unit");
-    const QString target = scratch.filePath("terminal"); // stands for the unit's terminal
+    // The link names a folder with a file in it: a removal that followed links would empty it.
+    const QString linked = scratch.filePath("elsewhere");
+    const QString target = linked + "/terminal";
     QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QDir().mkdir(linked));
     QFile file(target);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QVERIFY(QFile::link(target, folder + "/unit"));
+    QVERIFY(QFile::link(linked, folder + "/unit"));
 
     const int status = inChild([&] {
         auto atExit = std::make_unique<RemovedAtExit>(folder);

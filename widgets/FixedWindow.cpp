@@ -7,18 +7,24 @@
 
 namespace cid {
 
+namespace {
+constexpr Qt::WindowStates kForeignStates =
+    Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+} // namespace
+
 FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
     : QObject(window), window_(window), exit_(std::move(exit))
 {
     window->installEventFilter(this);
     // The window manager's frame is known a few milliseconds after the window is on the screen,
-    // and no event says when: look for it every 20 ms for a second, then re-centre once.
+    // and no event says when: look for it every 20 ms for three seconds (room for a loaded
+    // machine), then re-centre once.
     frameWatch_.setInterval(20);
     connect(&frameWatch_, &QTimer::timeout, this, [this] {
         const bool framed = window_->frameGeometry().size() != window_->size();
         if (framed)
             centreOnScreen(window_);
-        if (framed || ++frameChecks_ == 50)
+        if (framed || ++frameChecks_ == 150)
             frameWatch_.stop();
     });
 }
@@ -33,6 +39,17 @@ bool FixedWindow::resizedByOthers() const
            (qAbs(now.width() - own.width()) > 2 || qAbs(now.height() - own.height()) > 2);
 }
 
+bool FixedWindow::mayTakeSizeBack()
+{
+    // A window manager that insists on its own size (a tiling one) would answer every take-back
+    // with its size again: three tries a second, then the window lets it be.
+    if (!takeBackClock_.isValid() || takeBackClock_.elapsed() > 1000) {
+        takeBackClock_.start();
+        takeBacks_ = 0;
+    }
+    return ++takeBacks_ <= 3;
+}
+
 bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != window_)
@@ -42,10 +59,11 @@ bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
         centreOnScreen(window_);
         frameWatch_.start();
     } else if (event->type() == QEvent::WindowStateChange &&
-               (window_->windowState() & Qt::WindowMinimized)) {
-        // A window manager that offers to minimise anyway: the window comes straight back.
-        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-    } else if (event->type() == QEvent::Resize && resizedByOthers()) {
+               (window_->windowState() & kForeignStates)) {
+        // A window manager that offers to minimise, maximise or fill the screen anyway (or
+        // another program that asks it to): the window comes straight back as it was.
+        window_->setWindowState(window_->windowState() & ~kForeignStates);
+    } else if (event->type() == QEvent::Resize && resizedByOthers() && mayTakeSizeBack()) {
         // A window manager that lets another program resize the window anyway: the window takes
         // its own size back (the layout is fixed; nothing would fill the new room).
         window_->resize(window_->minimumSize());

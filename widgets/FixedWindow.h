@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -13,7 +14,8 @@ namespace cid {
 // centred on its screen, and centred again, frame and all, once the window manager has put its
 // frame around it (the frame's size is only known then); a close request from the system (the
 // windows ask for no close box, but a window manager or Alt+F4 can still ask) acts as the
-// window's Exit button, and a request to minimise or resize is undone.
+// window's Exit button, and a request to minimise, maximise, fill the screen or resize is
+// undone.
 class FixedWindow : public QObject {
     Q_OBJECT
 public:
@@ -24,12 +26,15 @@ protected:
 
 private:
     bool resizedByOthers() const;
+    bool mayTakeSizeBack();
 
     QWidget *window_;
     std::function<void()> exit_;
     bool centred_ = false;
     QTimer frameWatch_;
     int frameChecks_ = 0;
+    QElapsedTimer takeBackClock_;
+    int takeBacks_ = 0;
 };
 
 } // namespace cid
