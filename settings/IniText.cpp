@@ -310,10 +310,9 @@ std::optional<QByteArray> withIniValue(const QByteArray &file, const QString &se
         const QByteArrayView old = QByteArrayView(text).sliced(line.begin, line.end - line.begin);
         const QByteArrayView rest = old.sliced(valueSpan(old).rest);
         QByteArray kept = rest.trimmed().isEmpty() ? QByteArray() : rest.toByteArray();
+        // A comment right behind a closing quote needs a blank behind the new value.
         if (!kept.isEmpty() && !isBlank(kept.front()))
-            kept.prepend(
-                ' '); // a comment right behind a closing quote needs a blank behind a value
-
+            kept.prepend(' ');
         text.replace(line.begin, line.end - line.begin, entry + kept);
     } else if (found.sectionLine >= 0) {
         const Line &after = lines[found.lastLine];
