@@ -1,15 +1,57 @@
 // Arbitrary Setting.ini contents for the INI reader and writer. What must always hold: reading
 // ends; writing a value and reading it back gives that value (line breaks as blanks); every
-// line of the file but the key's is kept; a second write changes nothing more. A file the
-// writer refuses (its encoding cannot hold the value) is left alone, which is always safe.
+// line of the file but the key's is kept, whichever way it ends ("\r\n", "\n", "\r" alone, in
+// any mix); a second write changes nothing more. A file the writer refuses (its encoding
+// cannot hold the value) is left alone, which is always safe.
 #include "settings/IniText.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+// The text whose lines are compared: without a UTF-8 mark, UTF-16 with its mark decoded (to
+// UTF-8), anything else as it is.
+QByteArray lineText(const QByteArray &file)
+{
+    if (file.startsWith("\xEF\xBB\xBF"))
+        return file.sliced(3);
+    const bool le = file.startsWith("\xFF\xFE");
+    if (!le && !file.startsWith("\xFE\xFF"))
+        return file;
+    QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return QString(utf16(QByteArrayView(file).sliced(2))).toUtf8();
+}
+
+// The lines, each with its ending.
+QList<QByteArray> linesOf(const QByteArray &file)
+{
+    const QByteArray text = lineText(file);
+    QList<QByteArray> lines;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (text[i] == '\n' || (text[i] == '\r' && !crlf)) {
+            lines << text.mid(begin, i + 1 - begin);
+            begin = i + 1;
+        }
+    }
+    if (begin < text.size())
+        lines << text.mid(begin);
+    return lines;
+}
+
+bool isLineEnding(QByteArrayView bytes)
+{
+    return bytes == "\n" || bytes == "\r\n" || bytes == "\r";
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -27,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (cid::withIniValue(written, section, key, value) != written)
         std::abort();
-    // Every other line stays: one line changed where the key stood, else a few lines added.
-    const QList<QByteArray> before = text.split('\n');
-    const QList<QByteArray> after = written.split('\n');
+    // Every other line stays: one line changed where the key stood, else a few lines added
+    // (the last line may gain its ending).
+    const QList<QByteArray> before = linesOf(text);
+    const QList<QByteArray> after = linesOf(written);
     if (cid::iniValue(text, section, key)) {
         if (after.size() != before.size())
             std::abort();
@@ -41,10 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } else {
         qsizetype next = 0;
         for (const QByteArray &line : after) {
-            if (next < before.size() && (line == before[next] || line + '\r' == before[next]))
+            if (next == before.size())
+                break;
+            const QByteArray &old = before[next];
+            if (line == old || (next == before.size() - 1 && line.startsWith(old) &&
+                                isLineEnding(QByteArrayView(line).sliced(old.size()))))
                 ++next;
         }
-        if (next < before.size() - 1 || after.size() - before.size() > 3)
+        if (next < before.size() || after.size() - before.size() > 3)
             std::abort();
     }
     return 0;

@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <vector>
+#include <algorithm>
 
 namespace cid {
 
@@ -63,11 +63,29 @@ Decoded decodeFile(const QByteArray &file)
 }
 
 #ifndef Q_OS_WIN
+// Whether the bytes are UTF-8, decoded a slice at a time so that a large file never needs a
+// text of twice its size. A slice ends only before a byte that starts a character (or in a run
+// of more continuation bytes than any character has, which is wrong either way), so the
+// slices decode exactly as the whole would.
 bool isUtf8(QByteArrayView bytes)
 {
+    constexpr qsizetype Slice = 64 * 1024;
+    const auto continues = [&](qsizetype i) {
+        return (uchar(bytes[i]) & 0xC0) == 0x80;
+    };
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes); // decodes only when taken as a text
-    return !utf8.hasError();
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype end = std::min(pos + Slice, bytes.size());
+        for (int back = 0; back < 3 && end < bytes.size() && end > pos + 1 && continues(end);
+             ++back)
+            --end;
+        const QString text = utf8(bytes.sliced(pos, end - pos)); // decodes only when taken
+        if (utf8.hasError())
+            return false;
+        pos = end;
+    }
+    return true;
 }
 #endif
 
@@ -84,8 +102,9 @@ QString decodeValue(Form form, QByteArrayView bytes)
 #endif
 }
 
-// A value's text as bytes of the file's own encoding; nothing when that cannot hold it.
-std::optional<QByteArray> encodeValue(Form form, const QByteArray &fileText, const QString &value)
+// A value's text as bytes of the file's own encoding (`utf8`: a file without a mark is UTF-8);
+// nothing when that cannot hold it.
+std::optional<QByteArray> encodeValue(Form form, bool utf8, const QString &value)
 {
     if (form != Form::Bytes)
         return value.toUtf8();
@@ -94,7 +113,7 @@ std::optional<QByteArray> encodeValue(Form form, const QByteArray &fileText, con
     // Windows 8-bit code page: they are written as the ASCII digits they stand for, as the
     // profile functions would, so the remembered port reads the same. Any other character the
     // code page lacks is not written as a stand-in: the file is left alone then.
-    Q_UNUSED(fileText);
+    Q_UNUSED(utf8);
     QString written = value;
     for (QChar &c : written) {
         if (c.unicode() >= 0x80 && c.digitValue() >= 0)
@@ -106,7 +125,7 @@ std::optional<QByteArray> encodeValue(Form form, const QByteArray &fileText, con
         return std::nullopt;
     return bytes;
 #else
-    if (isUtf8(fileText))
+    if (utf8)
         return value.toUtf8();
     for (const QChar c : value) {
         if (c.unicode() > 0xFF)
@@ -124,30 +143,29 @@ struct Line {
     qsizetype next = 0;  // first byte of the following line
 };
 
-// Lines end at "\n" (a "\r" before it belongs to the ending); in a text without any "\n", at
-// a lone "\r".
-std::vector<Line> splitLines(const QByteArray &text)
+// The line that starts at `begin`. A line ends at "\r\n", "\n" or a "\r" alone, as in any
+// editor: a file whose lines end in more than one way keeps every one of them.
+Line lineAt(QByteArrayView text, qsizetype begin)
 {
-    const char ending = text.contains('\n') ? '\n' : '\r';
-    std::vector<Line> lines;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        const qsizetype found = text.indexOf(ending, pos);
-        const qsizetype next = found < 0 ? text.size() : found + 1;
-        qsizetype end = found < 0 ? text.size() : found;
-        if (ending == '\n' && found >= 0 && end > pos && text[end - 1] == '\r')
-            --end;
-        lines.push_back({pos, end, next});
-        pos = next;
-    }
-    return lines;
+    const char *bytes = text.data();
+    const qsizetype size = text.size();
+    qsizetype end = begin;
+    while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
+        ++end;
+    qsizetype next = end;
+    if (next < size)
+        next += bytes[next] == '\r' && next + 1 < size && bytes[next + 1] == '\n' ? 2 : 1;
+    return {begin, end, next};
 }
 
-QByteArray lineEndingOf(const QByteArray &text, const std::vector<Line> &lines)
+// The first line ending the text has, for lines added at its end.
+QByteArray lineEndingOf(QByteArrayView text)
 {
-    for (const Line &line : lines) {
+    for (qsizetype pos = 0; pos < text.size();) {
+        const Line line = lineAt(text, pos);
         if (line.next > line.end)
-            return text.mid(line.end, line.next - line.end);
+            return text.sliced(line.end, line.next - line.end).toByteArray();
+        pos = line.next;
     }
 #ifdef Q_OS_WIN
     return "\r\n";
@@ -177,33 +195,36 @@ std::optional<QByteArrayView> sectionName(QByteArrayView line)
 }
 
 struct Found {
-    qsizetype sectionLine = -1; // the first section's header line
-    qsizetype lastLine = -1;    // the first section's last non-blank line (its header when none)
-    qsizetype keyLine = -1;     // the key's line, in whichever section of that name holds it
+    std::optional<Line> section; // the first section's header line
+    std::optional<Line> last;    // the first section's last non-blank line (its header when none)
+    std::optional<Line> key;     // the key's line, in whichever section of that name holds it
 };
 
-Found find(QByteArrayView text, const std::vector<Line> &lines, const QString &section,
-           const QString &key)
+Found find(QByteArrayView text, const QString &section, const QString &key)
 {
     Found found;
     bool inSection = false;
     bool inFirst = false;
-    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
-        const QByteArrayView line = text.sliced(lines[i].begin, lines[i].end - lines[i].begin);
+    for (qsizetype pos = 0; pos < text.size();) {
+        const Line at = lineAt(text, pos);
+        pos = at.next;
+        if (at.end == at.begin)
+            continue; // an empty line: no header, no key, not a section's last line
+        const QByteArrayView line = text.sliced(at.begin, at.end - at.begin);
         if (const auto name = sectionName(line)) {
             inSection = sameName(*name, section);
-            inFirst = inSection && found.sectionLine < 0;
+            inFirst = inSection && !found.section;
             if (inFirst)
-                found.sectionLine = found.lastLine = i;
+                found.section = found.last = at;
             continue;
         }
         if (!inSection)
             continue;
         if (inFirst && !line.trimmed().isEmpty())
-            found.lastLine = i;
+            found.last = at;
         const qsizetype equals = line.indexOf('=');
-        if (found.keyLine < 0 && equals > 0 && sameName(line.first(equals), key))
-            found.keyLine = i;
+        if (!found.key && equals > 0 && sameName(line.first(equals), key))
+            found.key = at;
     }
     return found;
 }
@@ -274,13 +295,11 @@ std::optional<QByteArray> writtenValue(const QByteArray &bytes)
 std::optional<QString> iniValue(const QByteArray &file, const QString &section, const QString &key)
 {
     const Decoded decoded = decodeFile(file);
-    const std::vector<Line> lines = splitLines(decoded.text);
-    const Found found = find(decoded.text, lines, section, key);
-    if (found.keyLine < 0)
+    const Found found = find(decoded.text, section, key);
+    if (!found.key)
         return std::nullopt;
-    const Line &line = lines[found.keyLine];
     const QByteArrayView bytes =
-        QByteArrayView(decoded.text).sliced(line.begin, line.end - line.begin);
+        QByteArrayView(decoded.text).sliced(found.key->begin, found.key->end - found.key->begin);
     const ValueSpan span = valueSpan(bytes);
     return decodeValue(decoded.form, bytes.sliced(span.begin, span.end - span.begin));
 }
@@ -293,20 +312,24 @@ std::optional<QByteArray> withIniValue(const QByteArray &file, const QString &se
         return std::nullopt; // starts like UTF-16 but does not decode as it: no telling its form
     QString flat = value;
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const auto bytes = encodeValue(decoded.form, decoded.text, flat);
+#ifdef Q_OS_WIN
+    const bool utf8 = false; // a file without a mark is in the system's code page
+#else
+    const bool utf8 = decoded.form == Form::Bytes && isUtf8(decoded.text);
+#endif
+    const auto bytes = encodeValue(decoded.form, utf8, flat);
     const auto written = bytes ? writtenValue(*bytes) : std::nullopt;
-    const auto keyBytes = encodeValue(decoded.form, decoded.text, key);
-    const auto sectionBytes = encodeValue(decoded.form, decoded.text, section);
+    const auto keyBytes = encodeValue(decoded.form, utf8, key);
+    const auto sectionBytes = encodeValue(decoded.form, utf8, section);
     if (!written || !keyBytes || !sectionBytes)
         return std::nullopt;
     const QByteArray entry = *keyBytes + '=' + *written;
 
     QByteArray text = decoded.text;
-    const std::vector<Line> lines = splitLines(text);
-    const QByteArray eol = lineEndingOf(text, lines);
-    const Found found = find(text, lines, section, key);
-    if (found.keyLine >= 0) {
-        const Line &line = lines[found.keyLine];
+    const QByteArray eol = lineEndingOf(text);
+    const Found found = find(text, section, key);
+    if (found.key) {
+        const Line &line = *found.key;
         const QByteArrayView old = QByteArrayView(text).sliced(line.begin, line.end - line.begin);
         const QByteArrayView rest = old.sliced(valueSpan(old).rest);
         QByteArray kept = rest.trimmed().isEmpty() ? QByteArray() : rest.toByteArray();
@@ -314,14 +337,14 @@ std::optional<QByteArray> withIniValue(const QByteArray &file, const QString &se
         if (!kept.isEmpty() && !isBlank(kept.front()))
             kept.prepend(' ');
         text.replace(line.begin, line.end - line.begin, entry + kept);
-    } else if (found.sectionLine >= 0) {
-        const Line &after = lines[found.lastLine];
+    } else if (found.section) {
+        const Line &after = *found.last;
         if (after.next == after.end) // the section's last line has no line ending
             text.insert(after.end, eol + entry);
-        else
-            text.insert(after.next, entry + eol);
+        else // ending as the line before it: a "\r" alone could run into a "\n" behind it
+            text.insert(after.next, entry + text.sliced(after.end, after.next - after.end));
     } else {
-        if (!text.isEmpty() && !text.endsWith(eol.back()))
+        if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))
             text += eol;
         text += '[' + *sectionBytes + ']' + eol + entry + eol;
     }

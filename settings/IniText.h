@@ -17,8 +17,10 @@ namespace cid {
 // - without a mark the value is written in UTF-8 when the file is UTF-8 (or plain ASCII); in a
 //   file of another 8-bit encoding only a value that Latin-1 can hold is written, so the file
 //   never mixes two encodings. On Windows such a file is in the system's code page.
-// - lines end where the file ends them: at "\n" (with or without "\r" before it), or at a
-//   lone "\r" in a file that has no "\n" at all.
+// - lines end where the file ends them: at "\r\n", "\n" or a "\r" alone, in any mix; every
+//   line keeps its own ending; a line added to a section ends as the line before it, lines
+//   added at the end take the first ending the file has.
+// Both take time and memory in proportion to the file: a few copies of it at most.
 // An inline comment behind the value (" ;..." or " #...") is not part of the value and stays
 // where it is when the value changes.
 
