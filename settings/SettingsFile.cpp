@@ -1,13 +1,13 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/IniText.h"
+#include "settings/ProgramPlace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <optional>
 
@@ -76,6 +76,10 @@ bool mayReplace(const QFileInfo &file)
 Place inspect(const QString &path, Links links)
 {
     Place place;
+    if (path.isEmpty()) {
+        place.whyNot = QStringLiteral("no such place");
+        return place;
+    }
     const QFileInfo info(path);
     place.exists = info.exists() || info.isSymLink();
     if (place.exists) {
@@ -101,6 +105,9 @@ Place inspect(const QString &path, Links links)
                 place.whyNot = QStringLiteral("it has other hard links");
         }
 #endif
+        // Made read-only by its owner: not replaced, not even by root (who may write anyway).
+        if (place.whyNot.isEmpty() && !info.permission(QFile::WriteOwner))
+            place.whyNot = QStringLiteral("it is read-only");
         if (place.whyNot.isEmpty() && !withIniValue(*place.content, Section, Key, DefaultPort))
             place.whyNot = QStringLiteral("its encoding cannot be written back");
     }
@@ -152,19 +159,18 @@ QString describe(const QString &path, const QString &why)
 } // namespace
 
 SettingsFile::SettingsFile(const QString &besideExecutableDir, const QString &perUserDir)
-    : beside_(QDir(besideExecutableDir).filePath(FileName)),
-      perUser_(QDir(perUserDir).filePath(FileName))
+    : beside_(besideExecutableDir.isEmpty() ? QString()
+                                            : QDir(besideExecutableDir).filePath(FileName)),
+      perUser_(perUserDir.isEmpty() ? QString() : QDir(perUserDir).filePath(FileName))
 {}
 
 SettingsFile SettingsFile::forApplication()
 {
-#ifdef Q_OS_WIN
-    const QString config = roamingAppDataFolder(); // %APPDATA%
-#else
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-#endif
-    return SettingsFile(QCoreApplication::applicationDirPath(),
-                        QDir(config).filePath(QStringLiteral("cid-setup")));
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString config = perUserConfigFolder();
+    return SettingsFile(isInstalledCopy(program) ? QString() : program,
+                        config.isEmpty() ? QString()
+                                         : QDir(config).filePath(QStringLiteral("cid-setup")));
 }
 
 QString SettingsFile::readPort() const
@@ -184,7 +190,9 @@ SettingsFile::Saved SettingsFile::writePort(const QString &text) const
 {
     Saved saved;
     const Place beside = inspect(beside_, Links::Refuse);
-    if (beside.whyNot.isEmpty()) {
+    if (beside_.isEmpty()) {
+        // An installed copy: the per-user file is its only place, nothing to tell.
+    } else if (beside.whyNot.isEmpty()) {
         const auto content =
             withIniValue(beside.content.value_or(QByteArray()), Section, Key, text);
         const QString why = content ? replace(beside_, *content)
@@ -198,6 +206,17 @@ SettingsFile::Saved SettingsFile::writePort(const QString &text) const
         saved.problems << describe(beside_, beside.whyNot);
     }
 
+    if (perUser_.isEmpty()) {
+#ifdef Q_OS_WIN
+        saved.problems << QStringLiteral("the per-user file: Windows names no application "
+                                         "data folder");
+#else
+        saved.problems << QStringLiteral("the per-user file: there is no home folder to keep it "
+                                         "in (neither XDG_CONFIG_HOME nor HOME is an absolute "
+                                         "path)");
+#endif
+        return saved;
+    }
     const Place perUser = inspect(perUser_, Links::Follow);
     QString why = perUser.whyNot;
     if (why.isEmpty()) {

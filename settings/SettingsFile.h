@@ -10,10 +10,16 @@ namespace cid {
 // Two places can hold it: beside the executable, and the per-user file ($XDG_CONFIG_HOME/
 // cid-setup/Setting.ini; %APPDATA%\cid-setup\Setting.ini on Windows). The file beside the
 // executable is used only while it can be replaced safely and whole: its folder is writable,
-// and the file is missing or is a plain file, readable, no larger than MaxFileSize, in an
-// encoding that can be written back, and (on POSIX systems) owned by this user with no other
-// hard link. A symbolic link, a hard link, another user's file, an oversized or unreadable file
-// is never written: the per-user file holds the port text instead, and is read from then on.
+// and the file is missing or is a plain file, readable, not made read-only by its owner, no
+// larger than MaxFileSize, in an encoding that can be written back, and (on POSIX systems)
+// owned by this user with no other hard link. A symbolic link, a hard link, another user's
+// file, a read-only, oversized or unreadable file is never written, whoever runs the program:
+// the per-user file holds the port text instead, and is read from then on. The same holds for
+// the per-user file, but that a symbolic link to it is followed.
+//
+// An installed copy has no place beside itself: it neither reads nor writes a file there, and
+// the per-user file is its only place, for every user (root too). Without a home folder there
+// is no per-user file, and what cannot go beside the program is not stored.
 //
 // A save writes a new file beside the old one and puts it in place only once every byte is on
 // the disk, so a full disk or any other failure leaves the old file exactly as it was. When
@@ -25,8 +31,10 @@ public:
     static constexpr qsizetype MaxValueLength = 254;
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024; // larger files are left alone
 
+    // An empty folder: no such place.
     SettingsFile(const QString &besideExecutableDir, const QString &perUserDir);
-    // Beside this program, and the per-user configuration folder.
+    // Beside this program (unless it is an installed copy), and the per-user configuration
+    // folder (when there is one).
     static SettingsFile forApplication();
 
     QString besideExecutablePath() const { return beside_; }

@@ -1,8 +1,10 @@
 #include "settings/IniText.h"
+#include "settings/ProgramPlace.h"
 #include "settings/SettingsFile.h"
 #include "tests/FileBytes.h"
 #include "tests/FullDisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace cid;
@@ -25,6 +28,55 @@ QByteArray utf16(const QString &text, bool littleEndian)
     QStringEncoder encoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
     return QByteArray(littleEndian ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(encoder(text));
 }
+
+// One figure of /proc/self/status in kB ("VmRSS": resident now, "VmHWM": the peak), -1 when
+// there is none.
+qint64 statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak (VmHWM) again from the memory resident now.
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && refs.write("5") == 1;
+}
+
+// Sets an environment variable for the life of this object (a null value: unset), then puts
+// back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
 
 } // namespace
 
@@ -46,6 +98,15 @@ private slots:
     void fullDiskLeavesTheOldFile_data();
     void fullDiskLeavesTheOldFile();
     void saveThatSucceedsNowhereSaysSo();
+    void readOnlyFilesAreNeverWritten();
+    void largeFileCostsInProportion_data();
+    void largeFileCostsInProportion();
+    void perUserFolderFollowsTheBaseDirectoryRules_data();
+    void perUserFolderFollowsTheBaseDirectoryRules();
+    void withoutAHomeNothingIsStoredElsewhere();
+    void installedCopyIsToldByItsPlace_data();
+    void installedCopyIsToldByItsPlace();
+    void installedCopyKeepsNothingBesideItself();
 };
 
 // What the dialog shows for a given Setting.ini (a null content: no file at all).
@@ -83,6 +144,10 @@ void TestSettingsFile::readsStoredPort_data()
         << utf16(QStringLiteral("[Setting]\nCallerIDPort=9\n"), false) << "9";
     QTest::newRow("carriage returns alone end the lines")
         << QByteArray("[Other]\rCallerIDPort=1\r[Setting]\rCallerIDPort=6\r") << "6";
+    QTest::newRow("a carriage return alone ends a line among CRLF lines")
+        << QByteArray("[Setting]\r\nCallerIDPort=3\r[Printer]\r\nName=HP\r\n") << "3";
+    QTest::newRow("a section header behind a carriage return alone")
+        << QByteArray("[Other]\r\nCallerIDPort=9\r[Setting]\nCallerIDPort=5\r\n") << "5";
     QTest::newRow("inline comment") << QByteArray("[Setting]\nCallerIDPort=7 ; the unit\n") << "7";
     QTest::newRow("inline comment with #")
         << QByteArray("[Setting]\nCallerIDPort=7\t# the unit\n") << "7";
@@ -142,9 +207,23 @@ void TestSettingsFile::writeKeepsEverythingElse_data()
     QTest::newRow("section appended, file's line ending used")
         << QByteArray("[More]\r\nA=b")
         << QByteArray("[More]\r\nA=b\r\n[Setting]\r\nCallerIDPort=7\r\n");
-    QTest::newRow("a carriage return alone ends no line where line feeds end them")
+    QTest::newRow("a carriage return alone kept among line feeds")
         << QByteArray("A=1\rB\n[Setting]\nCallerIDPort=1\r\n")
         << QByteArray("A=1\rB\n[Setting]\nCallerIDPort=7\r\n");
+    QTest::newRow("the header behind a carriage return alone stays")
+        << QByteArray("[Setting]\r\nCallerIDPort=3\r[Printer]\r\nName=HP\r\n")
+        << QByteArray("[Setting]\r\nCallerIDPort=7\r[Printer]\r\nName=HP\r\n");
+    QTest::newRow("key added behind a line a carriage return alone ends")
+        << QByteArray("[Setting]\nA=1\r\nB=2\r[More]\nC=3")
+        << QByteArray("[Setting]\nA=1\r\nB=2\rCallerIDPort=7\r[More]\nC=3");
+    QTest::newRow("key added before a blank line ends as the line before it")
+        << QByteArray("[Setting]\rA=1\n\n[More]\r")
+        << QByteArray("[Setting]\rA=1\nCallerIDPort=7\n\n[More]\r");
+    QTest::newRow("a last line a carriage return alone ends gets no second ending")
+        << QByteArray("[More]\nA=b\r") << QByteArray("[More]\nA=b\r[Setting]\nCallerIDPort=7\n");
+    QTest::newRow("CR CR LF: two line endings")
+        << QByteArray("[Setting]\r\r\nCallerIDPort=1\r\r\n[More]\r\r\n")
+        << QByteArray("[Setting]\r\r\nCallerIDPort=7\r\r\n[More]\r\r\n");
     QTest::newRow("carriage returns alone kept as line endings")
         << QByteArray("[More]\rA=b") << QByteArray("[More]\rA=b\r[Setting]\rCallerIDPort=7\r");
     QTest::newRow("other bytes kept") << QByteArray("\xff\x80 junk\n[Setting]\ncallerIDport = 3 \n")
@@ -311,6 +390,7 @@ void TestSettingsFile::fileBesideIsNeverReplacedUnsafely_data()
     QTest::newRow("encoding cannot hold the text") << "latin1";
     QTest::newRow("another user's file") << "foreign";
     QTest::newRow("folder read-only, file writable") << "readonly-folder";
+    QTest::newRow("file made read-only by its owner") << "readonly-file";
 }
 
 void TestSettingsFile::fileBesideIsNeverReplacedUnsafely()
@@ -347,14 +427,23 @@ void TestSettingsFile::fileBesideIsNeverReplacedUnsafely()
             QSKIP("root writes into any folder: checked by the unprivileged run");
         writeBytes(beside, before);
         QVERIFY(QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else if (kind == QLatin1String("readonly-file")) {
+        writeBytes(beside, before);
+        QCOMPARE(::chmod(QFile::encodeName(beside), 0444), 0);
     }
     const QByteArray besideBefore = readBytes(beside);
+    struct stat modeBefore {};
+    ::lstat(QFile::encodeName(beside), &modeBefore);
 
     const SettingsFile::Saved saved = settings.writePort(typed);
     QCOMPARE(saved.path, settings.perUserPath());
     QCOMPARE(saved.problems.size(), 1);
     QVERIFY2(saved.problems.first().startsWith(beside), qPrintable(saved.problems.first()));
     QCOMPARE(readBytes(beside), besideBefore);
+    struct stat modeAfter {};
+    ::lstat(QFile::encodeName(beside), &modeAfter);
+    QCOMPARE(modeAfter.st_ino, modeBefore.st_ino); // the very same file, not a new one
+    QCOMPARE(modeAfter.st_mode, modeBefore.st_mode);
     if (kind == QLatin1String("symlink") || kind == QLatin1String("hardlink")) {
         QCOMPARE(readBytes(elsewhere), before);
         QCOMPARE(QFileInfo(beside).isSymLink(), kind == QLatin1String("symlink"));
@@ -416,6 +505,207 @@ void TestSettingsFile::saveThatSucceedsNowhereSaysSo()
     QCOMPARE(saved.problems.size(), 2);
     QCOMPARE(readBytes(settings.besideExecutablePath()), QByteArray("[Setting]\nCallerIDPort=9\n"));
     QCOMPARE(readBytes(settings.perUserPath()), QByteArray("[Setting]\nCallerIDPort=8\n"));
+}
+
+// A file made read-only by its owner is never written, whoever runs the program (root may
+// write it all the same): beside the program, the per-user file takes the text; a read-only
+// per-user file too, and the text is stored nowhere.
+void TestSettingsFile::readOnlyFilesAreNeverWritten()
+{
+    QTemporaryDir dir;
+    const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
+    writeBytes(settings.besideExecutablePath(), "[Setting]\nCallerIDPort=9\n");
+    QCOMPARE(::chmod(QFile::encodeName(settings.besideExecutablePath()), 0444), 0);
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("user"))));
+    writeBytes(settings.perUserPath(), "[Setting]\nCallerIDPort=8\n");
+    QCOMPARE(::chmod(QFile::encodeName(settings.perUserPath()), 0444), 0);
+
+    const SettingsFile::Saved saved = settings.writePort(QStringLiteral("100"));
+    QVERIFY(!saved.stored());
+    QCOMPARE(saved.problems.size(), 2);
+    QVERIFY2(saved.problems.at(0).endsWith(QLatin1String("it is read-only")),
+             qPrintable(saved.problems.at(0)));
+    QVERIFY2(saved.problems.at(1).endsWith(QLatin1String("it is read-only")),
+             qPrintable(saved.problems.at(1)));
+    QCOMPARE(readBytes(settings.besideExecutablePath()), QByteArray("[Setting]\nCallerIDPort=9\n"));
+    QCOMPARE(readBytes(settings.perUserPath()), QByteArray("[Setting]\nCallerIDPort=8\n"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(settings.besideExecutablePath()), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0444));
+    QCOMPARE(settings.readPort(), QStringLiteral("8")); // the user's own file still counts
+}
+
+// A Setting.ini at the size limit costs a few times its size in memory to read and store,
+// whatever its lines are like (the figures, time included: bench/settings-figures.sh).
+void TestSettingsFile::largeFileCostsInProportion_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::newRow("blank lines, LF") << QByteArray("\n");
+    QTest::newRow("blank lines, CRLF") << QByteArray("\r\n");
+    QTest::newRow("blank lines, CR alone") << QByteArray("\r");
+    QTest::newRow("one long line") << QByteArray("x");
+    QTest::newRow("short keys") << QByteArray("a=1\n");
+}
+
+void TestSettingsFile::largeFileCostsInProportion()
+{
+    QFETCH(QByteArray, unit);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer holds freed memory back: the peak would say nothing");
+#endif
+    QTemporaryDir dir;
+    const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
+    const QByteArray entry = "\n[Setting]\nCallerIDPort=3\n";
+    qint64 size = 0;
+    {
+        const QByteArray content =
+            unit.repeated((SettingsFile::MaxFileSize - entry.size()) / unit.size()) + entry;
+        size = content.size();
+        writeBytes(settings.besideExecutablePath(), content);
+    }
+    QVERIFY(size > SettingsFile::MaxFileSize - 4);
+    if (!resetPeakMemory())
+        QSKIP("the kernel does not let the peak memory be measured again (/proc/self/clear_refs)");
+    const qint64 residentKb = statusKb("VmRSS");
+    QVERIFY(residentKb > 0);
+
+    QCOMPARE(settings.readPort(), QStringLiteral("3"));
+    QCOMPARE(settings.writePort(QStringLiteral("4")).path, settings.besideExecutablePath());
+    const qint64 grown = (statusKb("VmHWM") - residentKb) * 1024;
+    QVERIFY2(grown < 8 * size,
+             qPrintable(
+                 QStringLiteral("%1 MiB more for a %2 MiB file").arg(grown >> 20).arg(size >> 20)));
+    QCOMPARE(settings.readPort(), QStringLiteral("4"));
+    QCOMPARE(QFileInfo(settings.besideExecutablePath()).size(), size);
+}
+
+// Where the per-user file is: relative folders in XDG_CONFIG_HOME or HOME are ignored, as the
+// XDG base directory rules say; without an absolute home there is no per-user file.
+void TestSettingsFile::perUserFolderFollowsTheBaseDirectoryRules_data()
+{
+    QTest::addColumn<QByteArray>("xdgConfigHome"); // null: unset
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("perUser"); // empty: none
+
+    const QString file = QStringLiteral("/cid-setup/Setting.ini");
+    QTest::newRow("XDG_CONFIG_HOME")
+        << QByteArray("/cfg") << QByteArray("/home/u") << "/cfg" + file;
+    QTest::newRow("HOME alone") << QByteArray() << QByteArray("/home/u")
+                                << "/home/u/.config" + file;
+    QTest::newRow("XDG_CONFIG_HOME empty")
+        << QByteArray("") << QByteArray("/home/u") << "/home/u/.config" + file;
+    QTest::newRow("XDG_CONFIG_HOME relative")
+        << QByteArray("cfg") << QByteArray("/home/u") << "/home/u/.config" + file;
+    QTest::newRow("XDG_CONFIG_HOME absolute, HOME unset")
+        << QByteArray("/cfg") << QByteArray() << "/cfg" + file;
+    QTest::newRow("HOME relative") << QByteArray() << QByteArray("home/u") << QString();
+    QTest::newRow("HOME unset") << QByteArray() << QByteArray() << QString();
+    QTest::newRow("HOME empty") << QByteArray() << QByteArray("") << QString();
+    QTest::newRow("both relative") << QByteArray("cfg") << QByteArray(".") << QString();
+    QTest::newRow("HOME the root folder") << QByteArray() << QByteArray("/") << "/.config" + file;
+    QTest::newRow("trailing slashes") << QByteArray("/cfg//") << QByteArray("/") << "/cfg" + file;
+}
+
+void TestSettingsFile::perUserFolderFollowsTheBaseDirectoryRules()
+{
+    QFETCH(QByteArray, xdgConfigHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, perUser);
+    const ScopedVariable config("XDG_CONFIG_HOME", xdgConfigHome);
+    const ScopedVariable homeVariable("HOME", home);
+    QCOMPARE(SettingsFile::forApplication().perUserPath(), perUser);
+}
+
+// No home: the per-user file does not exist. A port that cannot go beside the program is then
+// stored nowhere (the dialog says so), never in a folder relative to the working folder.
+void TestSettingsFile::withoutAHomeNothingIsStoredElsewhere()
+{
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const SettingsFile settings(QStringLiteral("/proc/self"), QString()); // beside: refused
+    const SettingsFile::Saved saved = settings.writePort(QStringLiteral("4"));
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(!saved.stored());
+    QCOMPARE(saved.problems.size(), 2);
+    QVERIFY2(saved.problems.at(1).contains(QLatin1String("no home folder")),
+             qPrintable(saved.problems.at(1)));
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(settings.perUserPath(), QString());
+    QCOMPARE(settings.readPort(), QStringLiteral("1"));
+
+    // Beside a portable copy the text still goes where it always went.
+    QTemporaryDir program;
+    const SettingsFile portable(program.path(), QString());
+    QCOMPARE(portable.writePort(QStringLiteral("5")).path, portable.besideExecutablePath());
+    QCOMPARE(portable.readPort(), QStringLiteral("5"));
+}
+
+// An installed copy: under /usr or /opt, or in an installed layout anywhere (its private
+// library folder beside its own, as the .deb and `cmake --install` leave it, also unpacked into
+// a scratch root). A build tree or portable folder keeps the window module beside the program.
+void TestSettingsFile::installedCopyIsToldByItsPlace_data()
+{
+    QTest::addColumn<QString>("folder"); // "@" stands for a scratch folder
+    QTest::addColumn<QString>("layout"); // what the scratch folder holds: "installed", "built"
+    QTest::addColumn<bool>("installed");
+
+    QTest::newRow("/usr/bin") << "/usr/bin" << QString() << true;
+    QTest::newRow("/usr/local/bin") << "/usr/local/bin" << QString() << true;
+    QTest::newRow("/usr/lib/cid-setup") << "/usr/lib/cid-setup" << QString() << true;
+    QTest::newRow("/opt") << "/opt/cid-setup" << QString() << true;
+    QTest::newRow("/opt/.../bin") << "/opt/cid-setup/bin" << QString() << true;
+    QTest::newRow("not /usr") << "/usrx/bin" << QString() << false;
+    QTest::newRow("not /opt") << "/optional/cid-setup" << QString() << false;
+    QTest::newRow("home") << "/home/u/cid-setup" << QString() << false;
+    QTest::newRow("installed layout in a scratch root") << "@/usr/bin"
+                                                        << "installed" << true;
+    QTest::newRow("build tree") << "@/build/app"
+                                << "built" << false;
+    QTest::newRow("portable folder") << "@/cid-setup"
+                                     << "built" << false;
+}
+
+void TestSettingsFile::installedCopyIsToldByItsPlace()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, layout);
+    QFETCH(bool, installed);
+    QTemporaryDir scratch;
+    folder.replace(QLatin1Char('@'), scratch.path());
+    if (layout == QLatin1String("installed")) {
+        // As the install rules lay it out: the module's folder, relative to the program's.
+        const QString prefix = QDir::cleanPath(folder + QStringLiteral("/.."));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/lib/x86_64-linux-gnu/cid-setup")));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/lib/cid-setup")));
+    } else if (layout == QLatin1String("built")) {
+        QVERIFY(QDir().mkpath(folder));
+        writeBytes(QDir(folder).filePath(QStringLiteral("cid-setup-gui.so")), "module");
+    }
+    QCOMPARE(isInstalledCopy(folder), installed);
+}
+
+// This program, built in its build tree, keeps its file beside itself; the same file names no
+// place beside itself once it is an installed copy (see tests/check-installed-settings.sh for
+// the installed program itself).
+void TestSettingsFile::installedCopyKeepsNothingBesideItself()
+{
+    QVERIFY(!isInstalledCopy(QCoreApplication::applicationDirPath()));
+    QCOMPARE(SettingsFile::forApplication().besideExecutablePath(),
+             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Setting.ini")));
+
+    QTemporaryDir dir;
+    const QString user = dir.filePath(QStringLiteral("user"));
+    const SettingsFile installed(QString(), user);
+    QCOMPARE(installed.besideExecutablePath(), QString());
+    QCOMPARE(installed.readPort(), QStringLiteral("1"));
+    const SettingsFile::Saved saved = installed.writePort(QStringLiteral("6"));
+    QCOMPARE(saved.path, installed.perUserPath());
+    QCOMPARE(saved.problems, QStringList()); // nothing beside it to complain of
+    QCOMPARE(installed.readPort(), QStringLiteral("6"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
