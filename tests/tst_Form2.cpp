@@ -46,6 +46,7 @@ private slots:
     void failedOkKeepsDialogOpen();
     void okAgainWorksOnceTheUnitIsThere();
     void failedSaveIsToldAndThePortOpensAllTheSame();
+    void withoutAHomeTheDialogSaysNothingIsStored();
     void enterInPortBoxPressesOk_data();
     void enterInPortBoxPressesOk();
     void detailListsThePresentPorts();
@@ -285,6 +286,37 @@ void TestForm2::failedSaveIsToldAndThePortOpensAllTheSame()
     QTest::ignoreMessage(QtWarningMsg, "cid-setup: the port text was not stored");
     dialog.ui().Command1->click();
     QVERIFY(messages_.isEmpty());
+    QVERIFY(form1.controller().MSComm1().PortOpen());
+    form1.controller().MSComm1().setPortOpen(false);
+}
+
+// No absolute HOME, so no per-user file, and the place beside the program refused (a folder
+// stands where Setting.ini should be): the dialog says the text was not stored, writes nothing
+// anywhere else (the working folder least of all), and opens the port all the same.
+void TestForm2::withoutAHomeTheDialogSaysNothingIsStored()
+{
+    PseudoTerminal unit;
+    QVERIFY(unit.linkAt(dir_->filePath(QStringLiteral("port4"))));
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("Setting.ini")));
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    Form1 form1;
+    form1.controller().MSComm1().setPortPattern(dir_->filePath(QStringLiteral("port{n}")));
+    Form2 dialog(SettingsFile(dir_->path(), QString()), [&form1]() -> Form1 & { return form1; });
+    dialog.ui().TPort->setText(QStringLiteral("4"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^cid-setup: cannot store the port text in "
+                                           ".*/Setting\\.ini: it is not a plain file$")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^cid-setup: cannot store the port text in the per-user file: "
+                             "there is no home folder .+")));
+    QTest::ignoreMessage(QtWarningMsg, "cid-setup: the port text was not stored");
+    dialog.ui().Command1->click();
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
     QVERIFY(form1.controller().MSComm1().PortOpen());
     form1.controller().MSComm1().setPortOpen(false);
 }
