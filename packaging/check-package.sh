@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a scratch root and checks it: the installed
 # program starts (--version; a whole headless run against the simulated unit; the windows'
-# module loads from its installed place), lintian reports no error, and the desktop entry
-# and AppStream metadata validate.
+# module loads from its installed place; a confirmed port is stored per user, never beside
+# the program: tests/check-installed-settings.sh), lintian reports no error, and the desktop
+# entry and AppStream metadata validate.
 # Usage: packaging/check-package.sh [BUILD_DIR]   (default: a Release tree in build/package;
 # the test suite passes its own tree, configured with the prefix /usr, to save a build)
 set -euo pipefail
@@ -32,6 +33,8 @@ status=0
 err=$(QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/cid-setup" --simulate 2>&1) || status=$?
 [ "$status" -eq 124 ] || fail "the windowed program ended ($status): $err"
 if grep -q "cannot load the windows" <<<"$err"; then fail "$err"; fi
+# A port confirmed in the installed program's dialog goes to the per-user file, never beside it.
+out=$(tests/check-installed-settings.sh --root "$root") || fail "settings: $out"
 
 lintian_out=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 if grep -q '^E:' <<<"$lintian_out"; then fail "lintian: $lintian_out"; fi

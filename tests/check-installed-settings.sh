@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # An installed copy keeps the port in the per-user file, never beside itself, whoever runs it
 # (root too): the program installed as the package lays it out (`cmake --install` into a
-# scratch root), started with HOME set to a scratch folder, a port typed into its dialog and
-# confirmed with OK on a virtual X server. A Setting.ini an older version left beside the
-# program is neither read (the headless mode, the dialog) nor changed.
-#   check-installed-settings.sh BUILD_DIR
+# scratch root, or the .deb unpacked by packaging/check-package.sh), started with HOME set to
+# a scratch folder, a port typed into its dialog and confirmed with OK on a virtual X server.
+# A Setting.ini an older version left beside the program is neither read (the headless mode,
+# the dialog) nor changed.
+#   check-installed-settings.sh BUILD_DIR | --root UNPACKED_ROOT
 set -euo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
-build=$1
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
@@ -22,8 +22,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-root=$scratch/root
-DESTDIR=$root cmake --install "$build" >/dev/null
+if [ "$1" = --root ]; then
+    root=$2
+else
+    root=$scratch/root
+    DESTDIR=$root cmake --install "$1" >/dev/null
+fi
 program=$(find "$root" -type f -name cid-setup -path '*/bin/*' | head -1)
 [ -x "$program" ] || fail "no installed cid-setup under $root"
 bindir=$(dirname "$program")
@@ -105,3 +109,4 @@ for case in fresh leftover; do
     fi
     echo "$case: the confirmed port went to ${per_user#"$scratch"/}, nothing beside the program"
 done
+rm -f "$leftover"

@@ -680,6 +680,7 @@ void TestSettingsFile::installedCopyIsToldByItsPlace()
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QDir().mkpath(prefix + QStringLiteral("/lib/x86_64-linux-gnu/cid-setup")));
         QVERIFY(QDir().mkpath(prefix + QStringLiteral("/lib/cid-setup")));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/lib64/cid-setup")));
     } else if (layout == QLatin1String("built")) {
         QVERIFY(QDir().mkpath(folder));
         writeBytes(QDir(folder).filePath(QStringLiteral("cid-setup-gui.so")), "module");
