@@ -7,7 +7,9 @@
 #   FILE  READ_MS  WRITE_MS  PEAK_KB  |  CLI_S  CLI_PEAK_KB
 # Usage: bench/settings-figures.sh   (builds what it needs in the Release tree build/bench)
 set -euo pipefail
+# shellcheck source=bench/build-release.sh
 . "$(dirname "$0")/build-release.sh" cid-setup bench_settings_cost
+build=${build:?}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 limit=$((16 * 1024 * 1024))

@@ -80,7 +80,7 @@ for case in fresh leftover; do
 
     "$program" --simulate >"$scratch/out-$case" 2>&1 &
     pid=$!
-    pids+=($pid)
+    pids+=("$pid")
     dialog=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" --name . | head -1) ||
         fail "$case: the port dialog did not show: $(cat "$scratch/out-$case")"
     # Into the port box, the text replaced by 4, OK pressed (Enter in the box).
