@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a scratch root and checks it: the installed
-# program starts (--version; a whole headless run against the simulated unit; the windows'
+# program starts (no library search path points at the working folder; --version; a whole headless run against the simulated unit; the windows'
 # module loads from its installed place), lintian reports no error, and the desktop entry
 # and AppStream metadata validate.
 # Usage: packaging/check-package.sh [BUILD_DIR]   (default: a Release tree in build/package;
@@ -23,6 +23,7 @@ dpkg -x "$deb" "$root"
 fail() { echo "check-package: $*"; exit 1; }
 
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
+paths=$(tests/check-library-paths.sh paths "$root") || fail "$paths"
 [ "$("$root/usr/bin/cid-setup" --version)" = "cid-setup 1.0.0" ] || fail "--version"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY CID_TEST_WAITS_MS=300,300,100 \
     "$root/usr/bin/cid-setup" --cli --simulate </dev/null) || fail "headless run failed"
