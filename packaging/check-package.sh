@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a scratch root and checks it: the installed
-# program starts (no library search path points at the working folder; --version; a whole headless run against the simulated unit; the windows'
-# module loads from its installed place), lintian reports no error, and the desktop entry
-# and AppStream metadata validate.
+# Builds the Debian package, unpacks it into a scratch root and checks it: no library search
+# path of its programs points at the working folder; the installed program starts (--version;
+# a whole headless run against the simulated unit; the windows' module loads from its
+# installed place), lintian reports no error, and the desktop entry and AppStream metadata
+# validate.
 # Usage: packaging/check-package.sh [BUILD_DIR]   (default: a Release tree in build/package;
 # the test suite passes its own tree, configured with the prefix /usr, to save a build)
 set -euo pipefail
