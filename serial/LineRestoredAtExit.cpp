@@ -138,10 +138,6 @@ void LineRestoredAtExit::arm(int descriptor)
         lines.lastOwner = line.owner;
         armed_ = true;
     }
-    if (ownDescriptor_ >= 0) {
-        ::close(ownDescriptor_); // the port holds the line open now
-        ownDescriptor_ = -1;
-    }
 }
 
 } // namespace cid
