@@ -14,14 +14,19 @@ fail() { echo "FAIL: $*"; exit 1; }
 # loaded machine the window manager may take seconds to frame a window.
 deadline=60
 
-# Polls the command until it succeeds, for at most $deadline seconds; then fails saying what.
-wait_for() {
-    local what=$1 end=$((SECONDS + deadline))
-    shift
+# Polls the command until it succeeds, for at most $deadline seconds: whether it did.
+within_deadline() {
+    local end=$((SECONDS + deadline))
     until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $end ] || fail "$what (waited ${deadline}s)"
+        [ $SECONDS -lt $end ] || return 1
         sleep 0.1
     done
+}
+# The same, failing with what did not come.
+wait_for() {
+    local what=$1
+    shift
+    within_deadline "$@" || fail "$what (waited ${deadline}s)"
 }
 wm=$1
 program=$2
@@ -59,14 +64,16 @@ wait_for "the X server did not start" test -s "$scratch/display"
 display=:$(head -1 "$scratch/display")
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch HOME=$scratch
 wait_for "the X server does not answer" xwininfo -root
-"${wm_command[@]}" >/dev/null 2>&1 & pids+=($!)
+"${wm_command[@]}" >"$scratch/wm.log" 2>&1 & wm_pid=$!; pids+=($wm_pid)
 # The window manager is at work once it names itself on the root window and has set the work
 # area; windows mapped before that would go unframed.
 wm_ready() {
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' &&
         xprop -root _NET_WORKAREA | grep -q =
 }
-wait_for "$wm did not take the screen" wm_ready
+within_deadline wm_ready ||
+    fail "$wm did not take the screen ($(kill -0 $wm_pid 2>/dev/null && echo running || echo ended):" \
+        "$(cat "$scratch/wm.log"))"
 
 # The window with this exact title, once it is mapped.
 window() {
