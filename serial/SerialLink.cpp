@@ -117,7 +117,9 @@ SerialLink::SerialLink(QObject *parent) : QObject(parent)
     port_.setReadBufferSize(0);
     connect(&port_, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
+#ifdef Q_OS_UNIX
     connect(&port_, &QIODevice::aboutToClose, this, [this] { restoredAtExit_.reset(); });
+#endif
 }
 
 SerialLink::~SerialLink()

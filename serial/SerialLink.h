@@ -98,8 +98,10 @@ private:
     const QIODevice &line() const;
 
     QSerialPort port_;
+#ifdef Q_OS_UNIX
     // The open device's line settings and lock, undone should the program end through exit().
     std::unique_ptr<LineRestoredAtExit> restoredAtExit_;
+#endif
     QPointer<InProcessPort> inProcess_;
     QString portPattern_;
     PortSource source_ = systemPorts;
