@@ -26,7 +26,7 @@ host=${CID_HOST_BUILD:-}
 if [ -z "$host" ]; then
     host=$PWD/build/windows-host
     cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCID_BUILD_TESTS=OFF \
-        -DCID_BUILD_BENCHMARKS=OFF >/dev/null
+        -DCID_TEST_SEAMS=ON -DCID_BUILD_BENCHMARKS=OFF >/dev/null # the tests' short waits
     cmake --build "$host" -j2 --target cid-setup cid-unit-sim
 fi
 host=$(cd "$host" && pwd)
