@@ -40,6 +40,8 @@ check_planted() {
     local program_dir sim needed lib status out
     program_dir=$(realpath "$1") sim=$(realpath "$2")
     local program=$program_dir/cid-setup module=$program_dir/cid-setup-gui.so
+    compiler=${CC:-$(command -v cc || command -v c++ || true)}
+    [ -n "$compiler" ] || fail "no C compiler to make the planted libraries with"
     plant=$(mktemp -d)
     trap 'rm -rf "$plant"' EXIT
     printf '%s\n' '#include <unistd.h>' \
@@ -54,7 +56,7 @@ check_planted() {
         sort -u) # the C and C++ runtimes aside: the planted code needs them itself
     [ -n "$needed" ] || fail "no libraries needed by $program?"
     for lib in $needed; do
-        "${CC:-cc}" -shared -fPIC -o "$plant/$lib" -Wl,-soname,"$lib" "$plant/planted.c"
+        "$compiler" -shared -fPIC -o "$plant/$lib" -Wl,-soname,"$lib" -x c "$plant/planted.c"
     done
     rm "$plant/planted.c"
     # Each run: the status it must end with, then the command. Started from the planted folder.
