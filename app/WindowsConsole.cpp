@@ -34,6 +34,13 @@ bool isConsole(DWORD stream)
 
 } // namespace
 
+void keepWorkingFolderOutOfLibrarySearch()
+{
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                             LOAD_LIBRARY_SEARCH_USER_DIRS);
+    SetDllDirectoryW(L""); // and LoadLibrary calls that name their own search path leave it out
+}
+
 void prepareWindowsStreams()
 {
     _setmode(_fileno(stdout), _O_BINARY);

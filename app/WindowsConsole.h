@@ -6,6 +6,11 @@ namespace cid {
 
 // What a Windows process sets up before the options are read or anything is printed.
 
+// Libraries loaded by name from here on (Qt's optional ones, what a plugin needs) come from the
+// program's folder and the system's only: never from the working folder or PATH. What the
+// program imports is resolved before main, from its own folder, where all of it is shipped.
+void keepWorkingFolderOutOfLibrarySearch();
+
 // Standard output and error carry the same UTF-8 bytes as on other systems: no carriage
 // return is added before each line feed. A console shows them as UTF-8 (Persian included)
 // and gets its own code page back when the program ends, Ctrl+C included.

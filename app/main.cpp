@@ -51,6 +51,7 @@ int main(int argc, char *argv[])
 {
     cid::openMissingStandardStreams(); // before anything opens a file
 #ifdef Q_OS_WIN
+    cid::keepWorkingFolderOutOfLibrarySearch();
     cid::prepareWindowsStreams();
 #endif
     QCoreApplication::setApplicationName(QStringLiteral("cid-setup"));

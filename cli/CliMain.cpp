@@ -53,6 +53,12 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
 {
     QCoreApplication app(argc, argv);
     TerminationSignals termination;
+    QString waitsError;
+    const RunTimings timings = Session::timings(&waitsError);
+    if (!waitsError.isEmpty()) {
+        printError(QStringLiteral("cid-setup: ") + waitsError, {});
+        return ExitStatus::WrongArguments;
+    }
     Session session(options);
     if (const QString error = session.openLog(); !error.isEmpty()) {
         printError(QStringLiteral("cid-setup: cannot use the traffic log ") + error, {});
@@ -77,7 +83,7 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
     QObject::connect(&termination, &TerminationSignals::received, &controller, [&](int signal) {
         controller.ExitProgram(TerminationSignals::statusFor(signal));
     });
-    controller.setTimings(Session::timings());
+    controller.setTimings(timings);
     SerialLink &link = controller.MSComm1();
     session.attach(link);
 

@@ -18,7 +18,7 @@ QString portListText(const QList<PresentPort> &present, const QString &pattern)
     for (const NumberedPort &port : numberPorts(present, pattern)) {
         text += describePort(port, QStringLiteral("serial")) + QLatin1Char('\n');
         if (!port.port.stableName.isEmpty())
-            text += QStringLiteral("    ") + port.port.stableName + QLatin1Char('\n');
+            text += QStringLiteral("    ") + shownName(port.port.stableName) + QLatin1Char('\n');
     }
     return text;
 }

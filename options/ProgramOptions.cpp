@@ -49,6 +49,8 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
         if (options.error.isEmpty())
             options.error = why;
     };
+    bool choseProtocol = false; // as "--protocol N" or "--protocol=N"
+    bool choseBaud = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         if (argument == QLatin1String("--cli")) {
@@ -78,6 +80,7 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
                 fail(QStringLiteral("--log needs a file"));
             options.logPath = *log;
         } else if (const auto protocol = valueOf(QStringLiteral("--protocol"), arguments, i)) {
+            choseProtocol = true;
             bool ok = false;
             const int n = protocol->toInt(&ok);
             if (!ok || n < 1 || n > 8)
@@ -87,6 +90,7 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
                                                .arg(*protocol));
             options.protocolIndex = n - 1;
         } else if (const auto baud = valueOf(QStringLiteral("--baud"), arguments, i)) {
+            choseBaud = true;
             const qsizetype index = baudIndexOf(*baud);
             if (index < 0)
                 fail(QStringLiteral("--baud takes one of %1, not \"%2\"")
@@ -96,9 +100,8 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
             fail(QStringLiteral("unknown argument \"%1\"").arg(argument));
         }
     }
-    if (!options.cli && (options.portText || arguments.contains(QStringLiteral("--protocol")) ||
-                         arguments.contains(QStringLiteral("--baud"))))
-        fail(QStringLiteral("--port, --protocol and --baud go with --cli"));
+    if (!options.cli && (options.portText || choseProtocol || choseBaud))
+        fail(QStringLiteral("--port, --protocol and --baud go with --cli")); // either form
     if (options.json && !options.listPorts)
         fail(QStringLiteral("--json goes with --list-ports"));
     QString scenarioError;
@@ -161,7 +164,8 @@ QString ProgramOptions::usage()
         "  5   the simulated unit could not start\n"
         "  64  wrong arguments, or a --log that is not a regular file\n"
         "  69  no display for the windows (run with --cli instead)\n"
-        "  128+n  ended by signal n (130 Ctrl+C, 143 kill, 129 a closed terminal)\n");
+        "  128+n  ended by signal n (130 Ctrl+C, 131 Ctrl+\\, 143 kill, 129 a closed\n"
+        "         terminal)\n");
     text += QStringLiteral("\nScenario words for --simulate (comma-separated):\n  ") +
             sim::Scenario::help().join(QStringLiteral("\n  ")) + QLatin1Char('\n');
     return text;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a scratch root and checks it: the installed
-# program starts (--version; a whole headless run against the simulated unit; the windows'
-# module loads from its installed place; a confirmed port is stored per user, never beside
-# the program: tests/check-installed-settings.sh), lintian reports no error, and the desktop
-# entry and AppStream metadata validate.
+# Builds the Debian package, unpacks it into a scratch root and checks it: no library search
+# path of its programs points at the working folder; the installed program starts (--version;
+# a whole headless run against the simulated unit; the windows' module loads from its
+# installed place; a confirmed port is stored per user, never beside the program:
+# tests/check-installed-settings.sh), lintian reports no error, and the desktop entry and
+# AppStream metadata validate.
 # Usage: packaging/check-package.sh [BUILD_DIR]   (default: a Release tree in build/package;
 # the test suite passes its own tree, configured with the prefix /usr, to save a build)
 set -euo pipefail
@@ -24,6 +25,7 @@ dpkg -x "$deb" "$root"
 fail() { echo "check-package: $*"; exit 1; }
 
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
+paths=$(tests/check-library-paths.sh paths "$root") || fail "$paths"
 [ "$("$root/usr/bin/cid-setup" --version)" = "cid-setup 1.0.0" ] || fail "--version"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY CID_TEST_WAITS_MS=300,300,100 \
     "$root/usr/bin/cid-setup" --cli --simulate </dev/null) || fail "headless run failed"

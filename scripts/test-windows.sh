@@ -26,7 +26,7 @@ host=${CID_HOST_BUILD:-}
 if [ -z "$host" ]; then
     host=$PWD/build/windows-host
     cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCID_BUILD_TESTS=OFF \
-        -DCID_BUILD_BENCHMARKS=OFF >/dev/null
+        -DCID_TEST_SEAMS=ON -DCID_BUILD_BENCHMARKS=OFF >/dev/null # the tests' short waits
     cmake --build "$host" -j2 --target cid-setup cid-unit-sim
 fi
 host=$(cd "$host" && pwd)
@@ -54,7 +54,7 @@ trap finish EXIT
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+for _ in $(seq 1200); do [ -s "$display_file" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$display_file")"
 rm -f "$display_file"
 openbox >/dev/null 2>&1 &

@@ -41,18 +41,31 @@ QString stableNameOf(const QString &device, const QString &byIdFolder)
     return {};
 }
 
+QString shownName(const QString &name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString describePort(const NumberedPort &port, const QString &serialWord)
 {
-    QStringList parts{port.port.device};
+    QStringList parts{shownName(port.port.device)};
     QStringList maker;
     for (const QString &part : {port.port.manufacturer, port.port.product}) {
-        if (!part.isEmpty() && !maker.contains(part))
-            maker << part;
+        if (!part.isEmpty() && !maker.contains(shownName(part)))
+            maker << shownName(part);
     }
     if (!maker.isEmpty())
         parts << maker.join(QLatin1Char(' '));
     if (!port.port.serialNumber.isEmpty())
-        parts << serialWord + QLatin1Char(' ') + port.port.serialNumber;
+        parts << serialWord + QLatin1Char(' ') + shownName(port.port.serialNumber);
     const QString number = port.number > 0 ? QString::number(port.number) : QStringLiteral("-");
     return number + QStringLiteral(" = ") + parts.join(QStringLiteral(", "));
 }

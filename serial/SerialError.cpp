@@ -33,7 +33,7 @@ QString SerialError::detail() const
 {
     QStringList lines;
     if (!device.isEmpty())
-        lines << device;
+        lines << shownName(device);
     if (cause == Cause::NotAPortNumber)
         lines << QStringLiteral("\"%1\" is not a port number: ports run from 1 to 255.").arg(text);
     else if (!reason.isEmpty())

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
+#include "serial/LineRestoredAtExit.h"
+
 #include <unistd.h>
 #endif
 
@@ -115,6 +117,9 @@ SerialLink::SerialLink(QObject *parent) : QObject(parent)
     port_.setReadBufferSize(0);
     connect(&port_, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
+#ifdef Q_OS_UNIX
+    connect(&port_, &QIODevice::aboutToClose, this, [this] { restoredAtExit_.reset(); });
+#endif
 }
 
 SerialLink::~SerialLink()
@@ -273,6 +278,9 @@ bool SerialLink::setPortOpen(bool open)
     port_.setStopBits(stopBits_);
     port_.setFlowControl(flowControlFor(handshaking_));
     commEvent_ = 0;
+#ifdef Q_OS_UNIX
+    auto restoredAtExit = std::make_unique<LineRestoredAtExit>(resolved);
+#endif
     if (!port_.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_.error();
         const QString reason = port_.errorString();
@@ -281,6 +289,10 @@ bool SerialLink::setPortOpen(bool open)
         emit openFailed(lastError_);
         return false;
     }
+#ifdef Q_OS_UNIX
+    restoredAtExit->arm(int(port_.handle()));
+    restoredAtExit_ = std::move(restoredAtExit);
+#endif
     ++openings_;
     emit portOpened(device);
     return true;

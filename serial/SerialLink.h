@@ -8,9 +8,12 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <memory>
+
 namespace cid {
 
 class InProcessPort;
+class LineRestoredAtExit;
 
 // The one serial-port object of the program. Its members keep the names and meaning of the
 // serial control the program was designed around: configure with setCommPort, setSettings,
@@ -95,6 +98,10 @@ private:
     const QIODevice &line() const;
 
     QSerialPort port_;
+#ifdef Q_OS_UNIX
+    // The open device's line settings and lock, undone should the program end through exit().
+    std::unique_ptr<LineRestoredAtExit> restoredAtExit_;
+#endif
     QPointer<InProcessPort> inProcess_;
     QString portPattern_;
     PortSource source_ = systemPorts;

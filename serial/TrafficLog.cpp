@@ -188,7 +188,14 @@ void TrafficLog::write(const QByteArray &line)
         }
     }
 #endif
-    if (file_.write(line) == line.size())
+    qint64 written = file_.write(line);
+    // A write cut short (the disk filled up on its way) tells no reason; the rest, written
+    // again, fails with the system's.
+    while (written > 0 && written < line.size()) {
+        const qint64 more = file_.write(line.constData() + written, line.size() - written);
+        written = more > 0 ? written + more : -1;
+    }
+    if (written == line.size())
         return;
     if (!failed_) {
         failed_ = true;

@@ -100,15 +100,36 @@ bool Session::logFailed() const
     return log_ && log_->hasFailed();
 }
 
-RunTimings Session::timings()
+RunTimings Session::timings(QString *error)
 {
     RunTimings timings;
-    const QStringList parts = qEnvironmentVariable("CID_TEST_WAITS_MS").split(QLatin1Char(','));
-    if (parts.size() == 3) {
-        timings.protocolWaitMs = parts[0].toInt();
-        timings.baudWaitMs = parts[1].toInt();
-        timings.retryWaitMs = parts[2].toInt();
+#ifdef CID_TEST_WAITS
+    constexpr int Shortest = 50;
+    constexpr int Longest = 600000;
+    if (!qEnvironmentVariableIsSet("CID_TEST_WAITS_MS"))
+        return timings;
+    const QString text = qEnvironmentVariable("CID_TEST_WAITS_MS");
+    const QStringList parts = text.split(QLatin1Char(','));
+    int waits[3] = {};
+    bool sane = parts.size() == 3;
+    for (qsizetype i = 0; sane && i < parts.size(); ++i) {
+        waits[i] = parts[i].toInt(&sane);
+        sane = sane && waits[i] >= Shortest && waits[i] <= Longest;
     }
+    if (!sane) {
+        *error = QStringLiteral("CID_TEST_WAITS_MS=\"%1\": the test suite's waits are three "
+                                "numbers of milliseconds from %2 to %3, \"protocol,baud,retry\"")
+                     .arg(text)
+                     .arg(Shortest)
+                     .arg(Longest);
+        return timings;
+    }
+    timings.protocolWaitMs = waits[0];
+    timings.baudWaitMs = waits[1];
+    timings.retryWaitMs = waits[2];
+#else
+    Q_UNUSED(error);
+#endif
     return timings;
 }
 

@@ -35,9 +35,10 @@ public:
     // A write to the traffic log has failed (told once, through logWriteFailed).
     bool logFailed() const;
 
-    // The waits of a run. The test suite shortens them for the headless mode through
-    // CID_TEST_WAITS_MS="protocol,baud,retry" (milliseconds); an operator has no reason to.
-    static RunTimings timings();
+    // The waits of a run. In test builds the test suite shortens them for the headless mode
+    // through CID_TEST_WAITS_MS="protocol,baud,retry" (milliseconds, each 50 to 600000); set
+    // otherwise, the reason goes to `error`. Programs built for operators have no such seam.
+    static RunTimings timings(QString *error);
 
 signals:
     void logWriteFailed(const QString &reason);

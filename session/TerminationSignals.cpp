@@ -16,7 +16,7 @@ namespace cid {
 
 namespace {
 
-constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 int wakeUp[2] = {-1, -1};
 std::atomic<int> noted{0};
 struct sigaction before[std::size(Handled)];

@@ -8,9 +8,10 @@ class QSocketNotifier;
 
 namespace cid {
 
-// SIGINT, SIGTERM and SIGHUP (Ctrl+C, kill, a closed terminal) end the program the orderly way.
-// The handler only notes the signal; the event loop then tells `received`, so that the owner
-// closes the port (its line settings restored, its lock released) and removes what it made
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM (Ctrl+C, kill, a closed
+// terminal, Ctrl+\, and the user and alarm signals that scripts send) end the program the
+// orderly way. The handler only notes the signal; the event loop then tells `received`, so that the
+// owner closes the port (its line settings restored, its lock released) and removes what it made
 // before the program ends with 128 + the signal's number. Code that runs without an event loop
 // asks pending() at its stages. SIGPIPE is ignored: a closed output loses the output, not the
 // run. One object at a time; the signals' former handling is restored when it goes.

@@ -77,13 +77,21 @@ bool PseudoTerminal::linkAt(const QString &path)
 {
     if (!isOpen())
         return false;
-    // Only a link to a terminal is replaced (one that a unit left behind); anything else at
-    // the path is somebody's file and stays.
+    // Only a link to a terminal that is gone is replaced (one that a unit left behind);
+    // anything else at the path is somebody's file, or a running unit's link, and stays.
     const QFileInfo existing(path);
     if (existing.isSymLink() ? !existing.symLinkTarget().startsWith(QLatin1String("/dev/pts/"))
                              : existing.exists()) {
         error_ =
             QStringLiteral("%1 exists and is not a link to a terminal: not replacing it").arg(path);
+        return false;
+    }
+    // A terminal that is still there has its other side held open: a unit that runs (or a
+    // program that has its number now). Only a link whose terminal is gone is stale.
+    if (existing.isSymLink() && QFileInfo::exists(existing.symLinkTarget())) {
+        error_ = QStringLiteral("%1 is the link of a unit that is running (its terminal %2 is in "
+                                "use): not replacing it")
+                     .arg(path, existing.symLinkTarget());
         return false;
     }
     // Made under a name of its own, then put in place in one step.

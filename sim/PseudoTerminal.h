@@ -21,8 +21,8 @@ public:
     // The path of the terminal side, e.g. /dev/pts/4.
     QString devicePath() const { return device_; }
     // A symbolic link at this path to the terminal side. Replaces only a link to a terminal
-    // (one a unit left behind), never anything else; removed again when the terminal closes,
-    // if it is still this terminal's.
+    // that is gone (one a unit left behind), never a running unit's link or anything else;
+    // removed again when the terminal closes, if it is still this terminal's.
     bool linkAt(const QString &path);
     QString linkPath() const { return link_; }
 

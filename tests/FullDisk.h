@@ -34,8 +34,8 @@ public:
     }
     QString skipReason() const { return skip_; }
     QString path() const { return dir_.path(); }
-    // Takes every free byte.
-    void fill()
+    // Takes every free byte, then gives back about `room` bytes (whole pages).
+    void fill(qint64 room = 0)
     {
         QFile filler(QDir(dir_.path()).filePath(QStringLiteral("filler")));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -43,6 +43,8 @@ public:
         const QByteArray block(512, 'x');
         while (filler.write(block) == block.size()) {
         }
+        if (room > 0)
+            filler.resize(qMax<qint64>(0, filler.size() - room));
     }
 
 private:

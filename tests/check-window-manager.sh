@@ -10,6 +10,24 @@
 #   check-window-manager.sh openbox|icewm CID_SETUP [SCREENSHOT_DIR]
 set -euo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
+# Every wait below is for a state, with this generous deadline (seconds), never for a time: on a
+# loaded machine the window manager may take seconds to frame a window.
+deadline=60
+
+# Polls the command until it succeeds, for at most $deadline seconds: whether it did.
+within_deadline() {
+    local end=$((SECONDS + deadline))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+# The same, failing with what did not come.
+wait_for() {
+    local what=$1
+    shift
+    within_deadline "$@" || fail "$what (waited ${deadline}s)"
+}
 wm=$1
 program=$2
 shots=${3:-}
@@ -42,25 +60,40 @@ program=$scratch/$(basename "$program")
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb=$!
 pids+=($xvfb)
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+wait_for "the X server did not start" test -s "$scratch/display"
 display=:$(head -1 "$scratch/display")
-[ "$display" != : ] || fail "the X server did not start"
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch HOME=$scratch
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-"${wm_command[@]}" >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break; sleep 0.1; done
+wait_for "the X server does not answer" xwininfo -root
+"${wm_command[@]}" >"$scratch/wm.log" 2>&1 & wm_pid=$!; pids+=($wm_pid)
+# The window manager is at work once it names itself on the root window and has set the work
+# area; windows mapped before that would go unframed.
+wm_ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' &&
+        xprop -root _NET_WORKAREA | grep -q =
+}
+within_deadline wm_ready ||
+    fail "$wm did not take the screen ($(kill -0 $wm_pid 2>/dev/null && echo running || echo ended):" \
+        "$(cat "$scratch/wm.log"))"
 
 # The window with this exact title, once it is mapped.
 window() {
-    local id
-    for _ in $(seq 100); do
+    local id end=$((SECONDS + deadline))
+    while [ $SECONDS -lt $end ]; do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
     return 1
 }
+# The window with this exact title is no longer shown.
+gone() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+
+# The window manager has framed the window and said what it offers.
+framed() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | grep -q = && xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q =
+}
+
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # The window manager's frame around a window: left right top bottom.
 extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
@@ -70,6 +103,7 @@ check_window() {
     # openbox bars resizing itself when a window's least and largest sizes agree; icewm offers
     # it anyway, and lets another program do it (the window takes its size back, checked below).
     if [ "$wm" = icewm ]; then forbidden+=(CLOSE MINIMIZE); else forbidden+=(RESIZE); fi
+    wait_for "$name was never framed by $wm" framed "$id"
     actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
     echo "$name: $actions"
     for action in "${forbidden[@]}"; do
@@ -82,19 +116,19 @@ check_window() {
     local before after
     before=$(size "$id")
     xdotool windowsize "$id" 500 400
-    sleep 0.3
-    after=$(size "$id")
-    [ "$after" = "$before" ] || fail "$name was resized from $before to $after"
+    wait_for "$name was resized from $before to $(size "$id")" same_size "$id" "$before"
 }
+
+same_size() { [ "$(size "$1")" = "$2" ]; }
 
 size() { xwininfo -id "$1" | sed -n 's/^ *Width: *//p; s/^ *Height: *//p' | tr '\n' ' '; }
 
 # The frame is centred on the work area (the screen less any panel), to the pixel; the program
-# puts it there a few milliseconds after the window shows.
+# puts it there once the window manager has framed the window.
 frame_centred() {
-    local x y w h left right top bottom area_x area_y area_w area_h _
+    local x y w h left right top bottom area_x area_y area_w area_h _ end=$((SECONDS + deadline))
     read -r area_x area_y area_w area_h _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
-    for _ in $(seq 20); do
+    while [ $SECONDS -lt $end ]; do
         read -r left right top bottom < <(extents "$1")
         read -r x y w h < <(xwininfo -id "$1" |
             sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
@@ -117,26 +151,26 @@ check_window "$dialog" "port dialog"
 shot port-dialog "$dialog"
 
 # Minimised by the window manager, the dialog comes straight back.
+shown_again() {
+    ! xprop -id "$1" _NET_WM_STATE | grep -q HIDDEN && xwininfo -id "$1" | grep -q IsViewable
+}
 xdotool windowminimize "$dialog"
-sleep 1
-xprop -id "$dialog" _NET_WM_STATE | grep -q HIDDEN && fail "the dialog stayed minimised"
-xwininfo -id "$dialog" | grep -q "IsViewable" || fail "the dialog is not shown after minimise"
+wait_for "the dialog stayed minimised" shown_again "$dialog"
 
 # A text that names no port: the message box, in Persian.
 xdotool windowactivate --sync "$dialog" key --clearmodifiers Tab ctrl+a
 xdotool type --delay 20 abc
 xdotool key Return
 box=$(window "توجه") || fail "no message box"
-sleep 0.5
+wait_for "the message box was never framed by $wm" framed "$box"
 shot message-box "$box"
-xdotool windowactivate "$box" 2>/dev/null || true
+xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key Return
-sleep 0.5
+wait_for "the message box stays after Return" gone "توجه"
 xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
 xdotool type --delay 20 1
 xdotool key Return
 main=$(window "تنظيم پروتکل و بادريت نيوارو ") || fail "the main window did not show"
-sleep 0.5
 check_window "$main" "main window"
 shot main-window "$main"
 if [ -n "$shots" ]; then
@@ -149,8 +183,7 @@ fi
 # to a window that asks for none.)
 if [ "$wm" = openbox ]; then
     xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
-    for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app" 2>/dev/null && fail "a close request did not end the program"
+    wait_for "a close request did not end the program" ended "$app"
     wait "$app" || fail "the program ended with status $? after a close request"
 else
     kill "$app"
@@ -174,8 +207,7 @@ TMPDIR=$scratch/tmp "$program" --simulate >"$scratch/out" 2>&1 & app=$!; pids+=(
 window "نيوارو" >/dev/null || fail "the port dialog did not show"
 compgen -G "$scratch/tmp/cid-setup-*/unit" >/dev/null || fail "no simulated unit while the window runs"
 kill "$xvfb"
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the program went on without its display"
+wait_for "the program went on without its display" ended "$app"
 leftover=$(compgen -G "$scratch/tmp/cid-setup-*" || true)
 [ -z "$leftover" ] || fail "the display's end left $leftover behind"
 echo "PASS: the windows under $wm"

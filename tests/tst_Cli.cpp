@@ -77,6 +77,8 @@ private slots:
     void portCannotBeOpened();
     void badArguments_data();
     void badArguments();
+    void testWaitsTakeSaneValuesOnly_data();
+    void testWaitsTakeSaneValuesOnly();
     void helpAndVersionNeedNoDisplay();
     void windowsWithoutDisplayEndWithOneLine_data();
     void windowsWithoutDisplayEndWithOneLine();
@@ -207,6 +209,39 @@ void TestCli::badArguments_data()
     QTest::newRow("pattern never takes the next option")
         << QStringList{"--port-pattern", "--list-ports"} << "--port-pattern";
     QTest::newRow("json alone") << QStringList{"--json"} << "--json";
+    // The "=" form means what the spaced form means, with or without --cli.
+    QTest::newRow("protocol without --cli") << QStringList{"--protocol", "2"} << "--protocol";
+    QTest::newRow("protocol= without --cli") << QStringList{"--protocol=2"} << "--protocol";
+    QTest::newRow("baud= without --cli") << QStringList{"--baud=9600"} << "--baud";
+    QTest::newRow("port= without --cli") << QStringList{"--port=3"} << "--port";
+    QTest::newRow("protocol= out of range") << QStringList{"--cli", "--protocol=9"} << "\"9\"";
+}
+
+// The test suite's waits, in the test builds that have them: three sane numbers, or the program
+// refuses to start (it never waits for ever, nor turns a healthy unit into a retry).
+void TestCli::testWaitsTakeSaneValuesOnly_data()
+{
+    QTest::addColumn<QString>("waits");
+    QTest::newRow("negative") << "-1,-1,-1";
+    QTest::newRow("zero") << "0,0,0";
+    QTest::newRow("two numbers") << "300,300";
+    QTest::newRow("not numbers") << "fast,fast,fast";
+    QTest::newRow("beyond any int") << "300,99999999999,100";
+    QTest::newRow("empty") << "";
+}
+
+void TestCli::testWaitsTakeSaneValuesOnly()
+{
+    QFETCH(QString, waits);
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate"),
+                        QStringLiteral("--port"), QStringLiteral("1")};
+    launch.waits = waits;
+    const Result r = runProgram(launch);
+    QCOMPARE(r.status, 64);
+    QVERIFY(r.out.isEmpty()); // nothing was run
+    QVERIFY2(r.err.startsWith(QStringLiteral("cid-setup: CID_TEST_WAITS_MS=")), qPrintable(r.err));
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
 }
 
 // One line names what is wrong and where help is; the usage does not push it off the screen.

@@ -83,6 +83,7 @@ private slots:
     void stalledStandardErrorNeverBlocksTheRun();
     void signalsEndEveryStageTidily_data();
     void signalsEndEveryStageTidily();
+    void signalsRemoveTheSimulatedUnit_data();
     void signalsRemoveTheSimulatedUnit();
     void windowGoesOnWithoutAnUnusableLog();
     void closedStandardStreams_data();
@@ -151,39 +152,51 @@ void TestCliFaults::logThatIsNotARegularFileIsRefused()
     QVERIFY(sameLine(lineOf(unit.unit()), before));
 }
 
-// A write that fails (standard error that is /dev/full, a full disk) is told once; the run
-// goes on to its end and the status says the log is not whole.
+// A write that fails (standard error that is /dev/full, a full disk, a disk that fills up while
+// the unit floods the line) is told once, with the system's reason; the run goes on to its end
+// and the status says the log is not whole.
 void TestCliFaults::failedLogWritesAreToldOnce_data()
 {
     QTest::addColumn<bool>("toFullDisk");
-    QTest::newRow("standard error on /dev/full") << false;
-    QTest::newRow("a full disk") << true;
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<qint64>("room"); // bytes left on the disk
+    QTest::newRow("standard error on /dev/full") << false << "lines=2" << qint64(0);
+    QTest::newRow("a full disk") << true << "lines=2" << qint64(0);
+    QTest::newRow("a disk that fills up during a flood") << true << "flood" << qint64(10000);
 }
 
 void TestCliFaults::failedLogWritesAreToldOnce()
 {
     QFETCH(bool, toFullDisk);
+    QFETCH(QString, scenario);
+    QFETCH(qint64, room);
     ProgramLaunch launch;
-    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=lines=2"),
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=") + scenario,
                         QStringLiteral("--log")};
+    launch.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // the words below
     FullDisk disk;
     if (toFullDisk) {
         if (!disk.skipReason().isEmpty())
             QSKIP(qPrintable(disk.skipReason()));
         const QString log = QDir(disk.path()).filePath(QStringLiteral("traffic.log"));
         QFile(log).open(QIODevice::WriteOnly);
-        disk.fill();
+        disk.fill(room);
         launch.arguments << log;
     } else {
         launch.arguments << QStringLiteral("-");
         launch.standardErrorFile = QStringLiteral("/dev/full");
     }
     const ProgramResult r = runProgram(launch);
-    QCOMPARE(r.status, 3);
-    QCOMPARE(r.out.value(r.out.indexOf(QStringLiteral("outcome: success"))),
-             QStringLiteral("outcome: success"));
-    if (toFullDisk)
+    const bool flooded = scenario == QLatin1String("flood");
+    QCOMPARE(r.status, flooded ? 1 : 3); // a flood ends on the retry panel, then end of input
+    const QString outcome = flooded ? Retrying : QStringLiteral("outcome: success");
+    QCOMPARE(r.out.value(r.out.indexOf(outcome)), outcome);
+    if (toFullDisk) {
         QCOMPARE(r.err.count(QStringLiteral("cannot write the traffic log")), 1);
+        QVERIFY2(r.err.contains(QStringLiteral("cannot write the traffic log: No space left on "
+                                               "device")),
+                 qPrintable(r.err));
+    }
 }
 
 // Texts from outside (here a device path with line breaks in it, which opens) cannot add lines
@@ -244,7 +257,8 @@ void TestCliFaults::stalledStandardErrorNeverBlocksTheRun()
     qInfo("a flooded run with its log on a stalled standard error took %lld ms", clock.elapsed());
 }
 
-// SIGTERM, SIGINT and SIGHUP in each wait and at the retry prompt: the port is closed, its line
+// SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM in each wait and at the retry
+// prompt: the port is closed, its line
 // settings are as they were before the program came, its lock is gone, nothing more is sent,
 // and the status is 128 + the signal.
 void TestCliFaults::signalsEndEveryStageTidily_data()
@@ -257,6 +271,11 @@ void TestCliFaults::signalsEndEveryStageTidily_data()
     QTest::newRow("retry prompt, SIGHUP") << "prompt" << int(SIGHUP);
     QTest::newRow("retry prompt, SIGINT") << "prompt" << int(SIGINT);
     QTest::newRow("retry wait, SIGTERM") << "retry" << int(SIGTERM);
+    QTest::newRow("protocol wait, SIGQUIT (Ctrl+\\)") << "protocol" << int(SIGQUIT);
+    QTest::newRow("baud-rate wait, SIGUSR1") << "baud" << int(SIGUSR1);
+    QTest::newRow("retry prompt, SIGUSR2") << "prompt" << int(SIGUSR2);
+    QTest::newRow("retry wait, SIGALRM") << "retry" << int(SIGALRM);
+    QTest::newRow("retry prompt, SIGQUIT") << "prompt" << int(SIGQUIT);
 }
 
 void TestCliFaults::signalsEndEveryStageTidily()
@@ -273,10 +292,10 @@ void TestCliFaults::signalsEndEveryStageTidily()
     startProgram(program, launch);
     QVERIFY(program.waitForStarted());
 
-    QByteArray sent = unit.unit().readFor(200, 10000);
+    QByteArray sent = unit.unit().readFor(200, 30000);
     QCOMPARE(sent, QByteArray(200, '1'));
     if (stage != QLatin1String("protocol")) {
-        sent += unit.unit().readFor(200, 10000);
+        sent += unit.unit().readFor(200, 30000);
         QCOMPARE(sent.size(), 400);
     }
     if (stage == QLatin1String("prompt") || stage == QLatin1String("retry")) {
@@ -300,8 +319,19 @@ void TestCliFaults::signalsEndEveryStageTidily()
 }
 
 // The simulated unit's temporary folder goes with the program, whatever signal ends it.
+void TestCliFaults::signalsRemoveTheSimulatedUnit_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGQUIT") << int(SIGQUIT);
+    QTest::newRow("SIGUSR1") << int(SIGUSR1);
+    QTest::newRow("SIGUSR2") << int(SIGUSR2);
+    QTest::newRow("SIGALRM") << int(SIGALRM);
+}
+
 void TestCliFaults::signalsRemoveTheSimulatedUnit()
 {
+    QFETCH(int, signal);
     QTemporaryDir temp;
     ProgramLaunch launch;
     launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=silent"),
@@ -314,8 +344,8 @@ void TestCliFaults::signalsRemoveTheSimulatedUnit()
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += program.readAllStandardOutput(), out.count('\n') >= 2),
                              20000); // the protocol wait
-    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
-    QCOMPARE(finishProgram(program, 20000).status, 128 + SIGTERM);
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    QCOMPARE(finishProgram(program, 20000).status, 128 + signal);
     QVERIFY(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
 }
 

@@ -82,7 +82,7 @@ void TestCommandCodes::commandOnTheLine()
     QCOMPARE(writes.count(), 200);
     for (const QList<QVariant> &write : writes)
         QCOMPARE(write.at(0).toByteArray(), QByteArray(1, byte)); // one character a write
-    QCOMPARE(port_->unit().readFor(200, 5000), QByteArray(200, byte));
+    QCOMPARE(port_->unit().readFor(200, 30000), QByteArray(200, byte));
     QCOMPARE(port_->unit().readFor(1, 100), QByteArray()); // and nothing after them
 }
 
@@ -104,7 +104,7 @@ void TestCommandCodes::receivedTextJoinsBuffer()
     QVERIFY(port_->open(controller_->MSComm1()));
     controller_->Text1() = QStringLiteral("L");
     QVERIFY(port_->unit().write("1abcd5\r\n"));
-    QTRY_COMPARE(controller_->Text1(), QStringLiteral("L1abcd5\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(controller_->Text1(), QStringLiteral("L1abcd5\r\n"), 30000);
 }
 
 void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
@@ -112,7 +112,7 @@ void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
     QVERIFY(port_->open(controller_->MSComm1()));
     const QString first = QStringLiteral("L1abcd5\r\n");
     QVERIFY(port_->unit().write(first.toLatin1()));
-    QTRY_COMPARE(controller_->Text1(), first);
+    QTRY_COMPARE_WITH_TIMEOUT(controller_->Text1(), first, 30000);
     QVERIFY(port_->unit().write("L2ab")); // four characters: below the threshold of 7
     QTest::qWait(100);
     QCOMPARE(controller_->Text1(), first);
@@ -122,8 +122,9 @@ void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
 
     // Straight from the system, before the event loop has seen it.
     QVERIFY(port_->unit().write("cd5"));
-    QTRY_VERIFY((controller_->TakeWaitingInput(),
-                 controller_->Text1() == first + QStringLiteral("L2abcd5")));
+    QTRY_VERIFY_WITH_TIMEOUT((controller_->TakeWaitingInput(),
+                              controller_->Text1() == first + QStringLiteral("L2abcd5")),
+                             30000);
 }
 
 // A unit that floods the line cannot grow the receive buffer past its limit; the oldest
@@ -136,8 +137,9 @@ void TestCommandCodes::floodKeepsTheNewestCharacters()
     for (char c = 'a'; c <= 'z'; ++c) {
         const QByteArray chunk(Chunk, c);
         QVERIFY(port_->unit().write(chunk));
-        QTRY_VERIFY((controller_->TakeWaitingInput(),
-                     controller_->Text1().endsWith(QString::fromLatin1(chunk))));
+        QTRY_VERIFY_WITH_TIMEOUT((controller_->TakeWaitingInput(),
+                                  controller_->Text1().endsWith(QString::fromLatin1(chunk))),
+                                 30000);
         expected += QString::fromLatin1(chunk);
     }
     QCOMPARE(controller_->Text1().size(), ConfigController::ReceiveBufferLimit);

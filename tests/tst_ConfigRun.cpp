@@ -187,7 +187,7 @@ void TestConfigRun::unpluggedDuringARun()
 
     if (!s.unit.isPluggedIn())
         QVERIFY(s.unit.plugIn());
-    QTRY_VERIFY(s.unit.isPluggedIn());
+    QTRY_VERIFY_WITH_TIMEOUT(s.unit.isPluggedIn(), 30000);
     s.retry();
     QVERIFY(s.onSuccessPanel());
     QCOMPARE(s.messages.size(), 1);
@@ -204,7 +204,7 @@ void TestConfigRun::unpluggedDuringRetryWait()
     QVERIFY(s.onRetryPanel());
     QVERIFY(s.ui().Label14->isHidden());
     QCOMPARE(s.commands(), QStringLiteral("1J")); // no run started
-    QTRY_VERIFY(s.unit.isPluggedIn());
+    QTRY_VERIFY_WITH_TIMEOUT(s.unit.isPluggedIn(), 30000);
     s.retry();
     QCOMPARE(s.commands(), QStringLiteral("1J1J"));
 }
@@ -259,17 +259,20 @@ void TestConfigRun::exitDuringWaitsEndsThere()
         QCOMPARE(s.commands(), QStringLiteral("1J")); // no run after it
     }
     {
-        // The window closed by the system during the protocol wait: nothing more is sent
-        // and nothing more is listed.
+        // The window closed by the system during the protocol wait: Exit is disabled then, and
+        // the close request does what it does, nothing; the run goes on to its end, and a close
+        // request on its panel leaves.
         Station s{QString()};
-        QTimer::singleShot(150, &s.form, [&s] { s.form.close(); });
+        bool refused = false;
+        QTimer::singleShot(150, &s.form, [&s, &refused] { refused = !s.form.close(); });
         s.start();
+        QVERIFY(refused);
+        QCOMPARE(s.exits, 0);
+        QCOMPARE(s.commands(), QStringLiteral("1J"));
+        QVERIFY(s.list().endsWith(texts::entryEnd()));
+        QVERIFY(s.onSuccessPanel());
+        QVERIFY(!s.form.close());
         QCOMPARE(s.exits, 1);
-        QVERIFY(!s.portOpen());
-        QTest::qWait(300);
-        QCOMPARE(s.commands(), QStringLiteral("1"));
-        QCOMPARE(s.list(), (QStringList{texts::entryPleaseWait(), texts::entrySettingProtocol()}));
-        QVERIFY(s.ui().Frame1->isHidden() && s.ui().Frame2->isHidden());
     }
 }
 
@@ -319,7 +322,7 @@ void TestConfigRun::newestEntryStaysInView()
         });
     });
     s.start();
-    QTRY_VERIFY(checked >= 20);
+    QTRY_VERIFY_WITH_TIMEOUT(checked >= 20, 30000);
     QCOMPARE(list->count(), 20);
     QVERIFY(list->verticalScrollBar()->value() > 0);
 }

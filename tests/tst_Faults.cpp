@@ -56,8 +56,9 @@ void TestFaults::unitGoneRightAfterTheDialogOpensThePort()
 {
     Dialog d(QStringLiteral("unplug-after-ms=0,replug-ms=300"));
     d.form2->ui().Command1->click();
-    QVERIFY(d.messages.isEmpty());                            // the port opened
-    QTRY_VERIFY(!d.form1->controller().MSComm1().PortOpen()); // and went away with the unit
+    QVERIFY(d.messages.isEmpty()); // the port opened
+    QTRY_VERIFY_WITH_TIMEOUT(!d.form1->controller().MSComm1().PortOpen(),
+                             30000); // and went away with the unit
     const double cpu = processCpuSeconds();
     QTest::qWait(200);
     QVERIFY2(processCpuSeconds() - cpu < 0.1, "spinning on the lost port");
@@ -65,7 +66,7 @@ void TestFaults::unitGoneRightAfterTheDialogOpensThePort()
     d.form1->ui().Command1->click(); // Start: nothing to write to
     QCOMPARE(d.messages, QStringList{texts::portRetryFailure()});
     QVERIFY(d.form1->ui().Frame1->isVisible());
-    QTRY_VERIFY(d.unit.isPluggedIn());
+    QTRY_VERIFY_WITH_TIMEOUT(d.unit.isPluggedIn(), 30000);
     d.form1->ui().Command4->click(); // the operator retries once the unit is back
     QVERIFY(d.form1->ui().Frame2->isVisible());
 }

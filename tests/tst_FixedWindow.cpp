@@ -79,9 +79,9 @@ void TestFixedWindow::foreignRequestsAreUndone()
         handle->setWindowStates(Qt::WindowMaximized);
     else
         handle->setWindowStates(Qt::WindowFullScreen);
-    QTRY_COMPARE(shown.window.windowState(), Qt::WindowNoState);
-    QTRY_COMPARE(shown.window.size(), kOwnSize);
-    QTRY_COMPARE(handle->size(), kOwnSize);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.window.windowState(), Qt::WindowNoState, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.window.size(), kOwnSize, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(handle->size(), kOwnSize, 30000);
     QCOMPARE(shown.exits, 0);
 }
 

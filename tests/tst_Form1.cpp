@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace cid;
 using cid::sim::PseudoTerminal;
@@ -29,6 +30,8 @@ private slots:
     void exitButtonsClosePortAndEnd_data();
     void exitButtonsClosePortAndEnd();
     void closeRequestLeavesLikeExit();
+    void closeRequestDuringARunDoesNothing_data();
+    void closeRequestDuringARunDoesNothing();
     void controlsStandWhereTheLayoutPutsThem_data();
     void controlsStandWhereTheLayoutPutsThem();
     void labelsKeepTheirRightEdge();
@@ -238,6 +241,55 @@ void TestForm1::closeRequestLeavesLikeExit()
 {
     form_->show();
     QVERIFY(!form_->close()); // refused: the window stays, but the program ends
+    QCOMPARE(exits_, 1);
+}
+
+// While a run goes, every Exit is disabled or hidden, and a close request (a window manager's
+// close button, Alt+F4) does what they do: nothing; the run goes on to its end. Once the run has
+// ended, a close request leaves as the panel's Exit does.
+void TestForm1::closeRequestDuringARunDoesNothing_data()
+{
+    QTest::addColumn<int>("sentBefore"); // the close request comes once this much was sent
+    QTest::newRow("protocol wait") << 200;
+    QTest::newRow("baud-rate wait") << 400;
+}
+
+void TestForm1::closeRequestDuringARunDoesNothing()
+{
+    QFETCH(int, sentBefore);
+    Ui::Form1 &ui = form_->ui();
+    QTemporaryDir dir;
+    PseudoTerminal unit; // a unit that never answers: the run ends on the retry panel
+    QVERIFY(unit.linkAt(dir.filePath(QStringLiteral("port1"))));
+    ConfigController &controller = form_->controller();
+    controller.MSComm1().setPortPattern(dir.filePath(QStringLiteral("port{n}")));
+    QVERIFY(controller.MSComm1().setPortOpen(true));
+    controller.setTimings({2000, 2000, 200});
+    form_->show();
+
+    QByteArray sent;
+    bool refused = false;
+    int exitsDuringTheRun = -1;
+    QTimer watch; // the unit's end of the line, read while the run's waits let events flow
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        sent += unit.readAvailable();
+        if (exitsDuringTheRun < 0 && sent.size() >= sentBefore) {
+            refused = !form_->close();
+            exitsDuringTheRun = exits_;
+        }
+    });
+    watch.start();
+    ui.Command1->click(); // the whole run
+    watch.stop();
+    QCOMPARE(sent.size() + unit.readAvailable().size(), 400); // the run went on to its end
+    QVERIFY(refused);
+    QCOMPARE(exitsDuringTheRun, 0);
+    QCOMPARE(exits_, 0);
+    QVERIFY(form_->isVisible());
+    QVERIFY(ui.Frame1->isVisible()); // the retry panel
+
+    QVERIFY(!form_->close());
     QCOMPARE(exits_, 1);
 }
 

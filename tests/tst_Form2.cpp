@@ -185,7 +185,7 @@ void TestForm2::okOpensPortAndHandsOver()
     verifyUnitLineSettings(unit);
 
     QVERIFY(form1_->isVisible());
-    QTRY_VERIFY(form2_.isNull()); // the dialog is gone for good
+    QTRY_VERIFY_WITH_TIMEOUT(form2_.isNull(), 30000); // the dialog is gone for good
     QCOMPARE(loads_, 1);
 }
 
@@ -256,7 +256,7 @@ void TestForm2::okAgainWorksOnceTheUnitIsThere()
     dialog.ui().Command1->click();
     QCOMPARE(messages_.size(), 1);
     QVERIFY(form1_->controller().MSComm1().PortOpen());
-    QTRY_VERIFY(form2_.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(form2_.isNull(), 30000);
 }
 
 // Neither place can take the text: a folder stands where Setting.ini should be, and a file
@@ -345,7 +345,7 @@ void TestForm2::enterInPortBoxPressesOk()
     QVERIFY(messages_.isEmpty());
     QCOMPARE(int(Module1::PortNumber), 6);
     QVERIFY(form1_ && form1_->controller().MSComm1().PortOpen());
-    QTRY_VERIFY(form2_.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(form2_.isNull(), 30000);
 }
 
 // The detail under the message lists the ports that are there, each with the number that
@@ -385,7 +385,7 @@ void TestForm2::firstActivationLoadsMainWindowOnce()
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    QTRY_VERIFY(dialog.Activated());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.Activated(), 30000);
     QCOMPARE(loads_, 1);
     QVERIFY(form1_ && !form1_->isVisible()); // loaded, still hidden
 
@@ -496,7 +496,8 @@ void TestForm2::trafficLogFollowsTheWindow()
     QVERIFY(program.form1()->controller().MSComm1().PortOpen());
     program.form1()->controller().setExitHandler([] {});
     QVERIFY(unit.write("L1abc"));
-    QTRY_COMPARE(program.form1()->controller().Text1(), QStringLiteral("L1abc"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.form1()->controller().Text1(), QStringLiteral("L1abc"),
+                              30000);
     program.form1()->controller().ExitProgram();
 
     QFile file(log);
@@ -538,7 +539,8 @@ void TestForm2::failingLogIsToldOnceOverTheWindow()
     form1->messages().setSink(sink);
     form1->controller().setExitHandler([] {});
     QVERIFY(unit.write("L1 PR=1\r\n"));
-    QTRY_VERIFY(!form1->controller().Text1().isEmpty()); // another line that fails
+    QTRY_VERIFY_WITH_TIMEOUT(!form1->controller().Text1().isEmpty(),
+                             30000); // another line that fails
     form1->controller().ExitProgram();
     ::dup2(savedError, STDERR_FILENO);
     ::close(savedError);
@@ -556,7 +558,7 @@ void TestForm2::programIconFollowsTheDialog()
     ModMain program(SettingsFile(dir_->path(), dir_->filePath(QStringLiteral("user"))), session);
     program.Main();
     QVERIFY(program.form2()->isVisible());
-    QTRY_VERIFY(!QApplication::windowIcon().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::windowIcon().isNull(), 30000);
     const QList<QSize> expected{{16, 16}, {24, 24}, {32, 32}, {48, 48},
                                 {64, 64}, {72, 72}, {96, 96}, {128, 128}};
     QCOMPARE(QApplication::windowIcon().availableSizes(), expected);

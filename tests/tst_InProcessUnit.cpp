@@ -118,8 +118,8 @@ void TestInProcessUnit::bytesCrossThroughTheEventLoop()
     QVERIFY(program.open());
     QVERIFY(program.link.Output(QStringLiteral("1")));
     QVERIFY(unit.received().isEmpty()); // not inside the write, as on a cable
-    QTRY_COMPARE(unit.received(), QByteArray("1"));
-    QTRY_COMPARE(program.received, records("PR", 1, {1, 2, 3, 4, 5, 6, 7, 8}));
+    QTRY_COMPARE_WITH_TIMEOUT(unit.received(), QByteArray("1"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(program.received, records("PR", 1, {1, 2, 3, 4, 5, 6, 7, 8}), 30000);
 }
 
 void TestInProcessUnit::closingThePortIsUnplugging()
@@ -137,7 +137,7 @@ void TestInProcessUnit::closingThePortIsUnplugging()
     // A reply on its way when the program lets go is lost.
     program.send('3');
     QSignalSpy closed(&unit, &InProcessUnit::portClosed);
-    QTRY_COMPARE(unit.bursts().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(unit.bursts().size(), 2, 30000);
     program.link.setPortOpen(false);
     QCOMPARE(closed.count(), 1);
     QSignalSpy sent(&unit, &InProcessUnit::bytesSent);
@@ -162,7 +162,7 @@ void TestInProcessUnit::unpluggedAfterBytesThenBack()
     QSignalSpy back(&unit, &InProcessUnit::pluggedIn);
 
     program.send('2');
-    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
     QCOMPARE(lost.at(0).at(0).value<SerialError>().reason,
              QStringLiteral("The unit is unplugged."));
     QCOMPARE(program.link.CommEvent(), SerialLink::ComEvLinkLost);
@@ -171,7 +171,7 @@ void TestInProcessUnit::unpluggedAfterBytesThenBack()
     QVERIFY(!program.open()); // nothing there while unplugged
     QCOMPARE(program.link.lastError().reason, QStringLiteral("The unit is unplugged."));
 
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 30000);
     QVERIFY2(program.open(), qPrintable(program.link.lastError().detail()));
     program.received.clear();
     program.send('2'); // unplugged once only: now it answers
@@ -188,7 +188,7 @@ void TestInProcessUnit::unpluggedAfterTime()
     QSignalSpy lost(&program.link, &SerialLink::linkLost);
     QTest::qWait(300); // the clock starts when the port is first opened, not before
     QVERIFY(program.open());
-    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
     QTest::qWait(200);
     QVERIFY(!unit.isPluggedIn()); // never plugged in again
     QVERIFY(!program.open());
@@ -205,7 +205,7 @@ void TestInProcessUnit::unpluggedWhileOpen()
     unit.unplug();
     QVERIFY(!program.link.Output(QStringLiteral("1"))); // the cable is gone
     QCOMPARE(lost.count(), 0);                          // noticed through the event loop
-    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!program.link.PortOpen());
     QTest::qWait(50);

@@ -50,6 +50,8 @@ private slots:
     void eachPresentPortHasTheNumberThatOpensIt();
     void stableNamesComeFromTheFolderOfLinks();
     void portListForOperatorsAndScripts();
+    void namesFromOutsideArePrintedEscaped_data();
+    void namesFromOutsideArePrintedEscaped();
     void detailsInBothLanguages_data();
     void detailsInBothLanguages();
     void terminalFollowsTheUsersLanguage_data();
@@ -299,6 +301,49 @@ void TestPortDiscovery::terminalFollowsTheUsersLanguage()
         qputenv("LANG", lang);
     const SerialError error = notAPortNumberError(QStringLiteral("x"));
     QCOMPARE(terminalDetail(error), persian ? persianDetail(error) : error.detail());
+}
+
+// Any USB device chooses its own name, maker, product and serial number (and with them its link
+// in /dev/serial/by-id): what is printed or shown of them carries no control character a
+// terminal would act on; each reads as an escape. The JSON keeps the exact text, escaped its way.
+void TestPortDiscovery::namesFromOutsideArePrintedEscaped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("device") << "device";
+    QTest::newRow("stable name") << "stableName";
+    QTest::newRow("manufacturer") << "manufacturer";
+    QTest::newRow("product") << "product";
+    QTest::newRow("serial number") << "serialNumber";
+}
+
+void TestPortDiscovery::namesFromOutsideArePrintedEscaped()
+{
+    QFETCH(QString, field);
+    // Clears the screen, rings, moves back over the line, and a C1 control sequence introducer.
+    const QString hostile = QStringLiteral("x\x1b[2J\x07\r\b\u009b31m");
+    const QString escaped = QStringLiteral("x\\x1b[2J\\x07\\x0d\\x08\\x9b31m");
+    PresentPort bad = Ftdi;
+    QString *target = field == QLatin1String("device")         ? &bad.device
+                      : field == QLatin1String("stableName")   ? &bad.stableName
+                      : field == QLatin1String("manufacturer") ? &bad.manufacturer
+                      : field == QLatin1String("product")      ? &bad.product
+                                                               : &bad.serialNumber;
+    target->append(hostile);
+    SerialError error;
+    error.device = bad.device;
+    error.present = numberPorts({bad}, {});
+    const QStringList shown = {portListText({bad}, {}), error.detail(), persianDetail(error)};
+    for (const QString &text : shown) {
+        for (const QChar c : text)
+            QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control,
+                     qPrintable(QStringLiteral("U+%1 in: %2").arg(c.unicode(), 4, 16).arg(text)));
+    }
+    if (field != QLatin1String("stableName")) // the list alone names the link
+        QVERIFY2(error.detail().contains(escaped), qPrintable(error.detail()));
+    QVERIFY2(portListText({bad}, {}).contains(escaped), qPrintable(portListText({bad}, {})));
+    const QJsonObject json =
+        QJsonDocument::fromJson(portListJson({bad}, {}).toUtf8()).array()[0].toObject();
+    QCOMPARE(json[field].toString(), *target);
 }
 
 QTEST_GUILESS_MAIN(TestPortDiscovery)

@@ -1,8 +1,12 @@
 // A folder the program made goes even when the program ends through exit() from deep inside a
 // library (Qt does that when the display's connection breaks); a link in it goes, never what
 // the link points to; a folder whose owner has taken it back, and a parent's folder seen from a
-// forked child that calls exit(), are left alone.
+// forked child that calls exit(), are left alone. The same for an open serial port: its line
+// settings as they were before it opened, and its lock file gone.
+#include "serial/SerialLink.h"
 #include "session/RemovedAtExit.h"
+#include "tests/LineState.h"
+#include "tests/UnitPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +34,8 @@ class TestRemovedAtExit : public QObject {
 private slots:
     void folderGoesAtExitOnlyForItsOwner_data();
     void folderGoesAtExitOnlyForItsOwner();
+    void portUndoneAtExitOnlyForItsOwner_data();
+    void portUndoneAtExitOnlyForItsOwner();
 };
 
 namespace {
@@ -93,6 +99,45 @@ void TestRemovedAtExit::folderGoesAtExitOnlyForItsOwner()
     QCOMPARE(status, 0);
     QCOMPARE(!QFileInfo::exists(folder), removed);
     QVERIFY2(QFileInfo::exists(target), "what the link named is never removed");
+}
+
+void TestRemovedAtExit::portUndoneAtExitOnlyForItsOwner_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the program ends through exit() with the port open") << "exit";
+    QTest::newRow("the port closed first") << "closed";
+    QTest::newRow("a forked child of the owner ends through exit()") << "forked";
+}
+
+void TestRemovedAtExit::portUndoneAtExitOnlyForItsOwner()
+{
+    QFETCH(QString, how);
+    UnitPort unit(3);
+    const termios before = lineOf(unit.unit());
+    const QString device = unit.unit().devicePath();
+    const int status = inChild([&] {
+        auto *link = new SerialLink; // never destroyed: exit() does not unwind
+        if (!unit.open(*link))
+            std::exit(2);
+        if (locksFor(device).isEmpty() || sameLine(lineOf(unit.unit()), before))
+            std::exit(3); // the port is held and set as the run sets it
+        if (how == "closed")
+            link->setPortOpen(false);
+        if (how == "forked") {
+            // The grandchild ends first; the port must still be as its owner has it.
+            const int grandchild = inChild([] {});
+            const bool kept = !locksFor(device).isEmpty() && !sameLine(lineOf(unit.unit()), before);
+            ::_exit(grandchild == 0 && kept ? 0 : 1); // the owner leaves nothing undone
+        }
+    });
+    QCOMPARE(status, 0);
+    if (how == "forked") { // what the owner left, as after SIGKILL
+        for (const QString &lock : locksFor(device))
+            QFile::remove(lock);
+        return;
+    }
+    QVERIFY(sameLine(lineOf(unit.unit()), before));
+    QCOMPARE(locksFor(device), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRemovedAtExit)

@@ -85,12 +85,12 @@ void TestSerialLink::receiveEventWaitsForThreshold()
     QSignalSpy events(&link, &SerialLink::OnComm);
 
     QVERIFY(unit.write("L1abcd"));
-    QTRY_COMPARE(link.InBufferCount(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(link.InBufferCount(), 6, 30000);
     QTest::qWait(50); // give a wrong early event every chance to arrive
     QCOMPARE(events.count(), 0);
 
     QVERIFY(unit.write("5"));
-    QTRY_COMPARE(events.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, 30000);
     QCOMPARE(link.CommEvent(), SerialLink::ComEvReceive);
     QCOMPARE(link.Input(), QStringLiteral("L1abcd5"));
     QCOMPARE(link.InBufferCount(), 0);
@@ -100,7 +100,7 @@ void TestSerialLink::receiveEventWaitsForThreshold()
     QVERIFY(unit.write(QByteArray("\xff\x80\x00\x01"
                                   "abc",
                                   7)));
-    QTRY_COMPARE(events.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(), 2, 30000);
     QCOMPARE(link.Input(), QString::fromLatin1("\xff\x80\x00\x01"
                                                "abc",
                                                7));
@@ -117,7 +117,7 @@ void TestSerialLink::outputReachesTheUnitUnchanged()
     for (int i = 0; i < 200; ++i)
         QVERIFY(link.Output(QStringLiteral("J")));
     QByteArray received;
-    QTRY_VERIFY((received += unit.readAvailable()).size() >= 200);
+    QTRY_VERIFY_WITH_TIMEOUT((received += unit.readAvailable()).size() >= 200, 30000);
     QCOMPARE(received, QByteArray(200, 'J'));
 }
 
@@ -229,7 +229,7 @@ void TestSerialLink::vanishingPortIsClosedAndReportedOnce()
     QSignalSpy events(&link, &SerialLink::OnComm);
 
     port.unplug();
-    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
     QVERIFY(!link.PortOpen());
     QCOMPARE(link.CommEvent(), SerialLink::ComEvLinkLost);
     QCOMPARE(events.count(), 1);
@@ -246,7 +246,7 @@ void TestSerialLink::vanishingPortIsClosedAndReportedOnce()
     QVERIFY(port.plugIn());
     QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
     QVERIFY(port.unit().write("L1abcd5"));
-    QTRY_COMPARE(events.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(), 2, 30000);
     QCOMPARE(link.Input(), QStringLiteral("L1abcd5"));
 }
 

@@ -1,6 +1,7 @@
-// Signals in the windowed program: Ctrl+C, kill or a closed terminal at any stage end it the way
-// Exit does, with 128 + the signal's number: the port closed with its line settings restored and
-// its lock released, no wait carried on, nothing more sent.
+// Signals in the windowed program: Ctrl+C, Ctrl+\ (SIGQUIT), kill (SIGTERM, SIGUSR1, SIGUSR2,
+// SIGALRM) or a closed terminal at any stage end it the way Exit does, with 128 + the signal's
+// number: the port closed with its line settings restored and its lock released, no wait
+// carried on, nothing more sent.
 #include "config/window/Form1.h"
 #include "session/Session.h"
 #include "session/TerminationSignals.h"
@@ -39,6 +40,10 @@ void TestSignals::signalEndsEveryStageLikeExit_data()
     QTest::newRow("protocol wait, SIGINT") << "protocol" << int(SIGINT);
     QTest::newRow("baud-rate wait, SIGHUP") << "baud" << int(SIGHUP);
     QTest::newRow("retry wait, SIGTERM") << "retry" << int(SIGTERM);
+    QTest::newRow("before the first code, SIGQUIT (Ctrl+\\)") << "idle" << int(SIGQUIT);
+    QTest::newRow("protocol wait, SIGUSR1") << "protocol" << int(SIGUSR1);
+    QTest::newRow("baud-rate wait, SIGUSR2") << "baud" << int(SIGUSR2);
+    QTest::newRow("retry wait, SIGALRM") << "retry" << int(SIGALRM);
 }
 
 void TestSignals::signalEndsEveryStageLikeExit()

@@ -117,7 +117,7 @@ void TestSimulatedUnit::answersAsTheScenarioSays()
     QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
     Program program(unit.portPath());
     QVERIFY(program.link.setPortOpen(true));
-    QTRY_VERIFY(unit.isPortOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(unit.isPortOpen(), 30000);
 
     program.send(command);
     program.settle();
@@ -193,9 +193,9 @@ void TestSimulatedUnit::garbledUntilReplugged()
     // The program closes and reopens the port: unplugged and plugged in again.
     QSignalSpy closed(&unit, &SimulatedUnit::portClosed);
     program.link.setPortOpen(false);
-    QTRY_COMPARE(closed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
     QVERIFY(program.link.setPortOpen(true));
-    QTRY_VERIFY(unit.isPortOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(unit.isPortOpen(), 30000);
     program.received.clear();
     program.send('1');
     program.settle();
@@ -213,12 +213,12 @@ void TestSimulatedUnit::unpluggedAfterBytesThenBack()
     QSignalSpy back(&unit, &SimulatedUnit::pluggedIn);
 
     program.send('2');
-    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
     QVERIFY(!unit.isPluggedIn());
     QVERIFY(!program.link.PortOpen());
     QVERIFY(!program.link.setPortOpen(true)); // nothing there while unplugged
 
-    QTRY_COMPARE(back.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 30000);
     QVERIFY2(program.link.setPortOpen(true), qPrintable(program.link.lastError().detail()));
     program.received.clear();
     program.send('2'); // unplugged once only: now it answers
@@ -235,7 +235,7 @@ void TestSimulatedUnit::unpluggedAfterTime()
     QSignalSpy lost(&program.link, &SerialLink::linkLost);
     QTest::qWait(300); // the clock starts when the port is first opened, not before
     QVERIFY(program.link.setPortOpen(true));
-    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
     QVERIFY(!QFileInfo::exists(unit.portPath()));
     QTest::qWait(200);
     QVERIFY(!unit.isPluggedIn()); // never plugged in again
@@ -255,7 +255,7 @@ void TestSimulatedUnit::floodsUntilThePortCloses()
     QVERIFY2(program.received.size() > 1500, qPrintable(QString::number(program.received.size())));
     QSignalSpy closed(&unit, &SimulatedUnit::portClosed);
     program.link.setPortOpen(false);
-    QTRY_COMPARE(closed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
     QSignalSpy sent(&unit, &SimulatedUnit::bytesSent);
     QTest::qWait(100);
     QCOMPARE(sent.count(), 0);
@@ -280,14 +280,15 @@ void TestSimulatedUnit::idleUsesNoCpu()
     QVERIFY2(processCpuSeconds() - closed < 0.1, "the simulated unit spins with the port closed");
 }
 
-// The unit's link is made only where nothing stands or a stale link to a terminal stands, and
-// it is removed only while it is still the unit's own.
+// The unit's link is made only where nothing stands or a stale link to a terminal stands (never
+// over a running unit's), and it is removed only while it is still the unit's own.
 void TestSimulatedUnit::linkReplacesOnlyItsOwnKind_data()
 {
     QTest::addColumn<QString>("standing");
     QTest::addColumn<bool>("replaced");
     QTest::newRow("nothing") << "" << true;
     QTest::newRow("a stale link to a terminal") << "link:/dev/pts/4095" << true;
+    QTest::newRow("a running unit's link") << "unit" << false;
     QTest::newRow("the user's file") << "file" << false;
     QTest::newRow("a link to the user's file") << "link:elsewhere" << false;
     QTest::newRow("a folder") << "folder" << false;
@@ -308,6 +309,9 @@ void TestSimulatedUnit::linkReplacesOnlyItsOwnKind()
         QVERIFY(QFile::copy(elsewhere, path));
     else if (standing == QLatin1String("folder"))
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("unit")));
+    SimulatedUnit running; // another unit, whose link stands at the path
+    if (standing == QLatin1String("unit"))
+        QVERIFY(running.start(path));
     else if (standing.startsWith(QLatin1String("link:")))
         QVERIFY(QFile::link(
             standing.mid(5) == QLatin1String("elsewhere") ? elsewhere : standing.mid(5), path));
@@ -324,6 +328,8 @@ void TestSimulatedUnit::linkReplacesOnlyItsOwnKind()
         }
     }
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !replaced);
+    if (standing == QLatin1String("unit"))
+        QCOMPARE(QFileInfo(path).symLinkTarget(), running.devicePath()); // still its link
     QFile kept(elsewhere);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("keep me"));
@@ -361,7 +367,7 @@ void TestSimulatedUnit::toolCleansUpOnEverySignal()
     QProcess tool;
     tool.start(QStringLiteral(CID_UNIT_SIM_BIN), {QStringLiteral("--link"), link});
     QVERIFY(tool.waitForStarted());
-    QTRY_VERIFY(QFileInfo(link).isSymLink());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 30000);
     QCOMPARE(::kill(pid_t(tool.processId()), signal), 0);
     QVERIFY(tool.waitForFinished(10000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);

@@ -51,7 +51,7 @@ QString persianDetail(const SerialError &error)
     namespace d = texts::detail;
     QStringList lines;
     if (!error.device.isEmpty())
-        lines << d::device() + isolated(error.device);
+        lines << d::device() + isolated(shownName(error.device));
     lines << causeLines(error);
     if (error.cause != SerialError::Cause::LinkLost && error.cause != SerialError::Cause::Busy) {
         QStringList ports;
@@ -60,8 +60,8 @@ QString persianDetail(const SerialError &error)
             port.port.serialNumber.clear();
             QString item = isolated(describePort(port, {}));
             if (!serial.isEmpty())
-                item +=
-                    QStringLiteral("، ") + d::serialNumber() + QLatin1Char(' ') + isolated(serial);
+                item += QStringLiteral("، ") + d::serialNumber() + QLatin1Char(' ') +
+                        isolated(shownName(serial));
             ports << item;
         }
         lines << (ports.isEmpty() ? d::nonePresent()

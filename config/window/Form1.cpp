@@ -19,7 +19,16 @@ Form1::Form1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
     ui_->Image2->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/reset-done.png")));
     ui_->Image3->setPixmap(loadPicture(QStringLiteral(":/cid/pictures/success.png")));
     controller_ = std::make_unique<ConfigController>(*this);
-    new FixedWindow(this, [this] { controller_->ExitProgram(); });
+    // A close request from the system does what an Exit button the operator can press does:
+    // during a run, while every Exit is disabled or hidden, nothing.
+    new FixedWindow(this, [this] {
+        for (const QPushButton *exit : {ui_->Command5, ui_->Command7, ui_->Command8}) {
+            if (exit->isEnabled() && exit->isVisibleTo(this)) {
+                controller_->ExitProgram();
+                return;
+            }
+        }
+    });
 
     // The operator's choice of a protocol (mouse, keys or wheel); a choice made by code raises
     // the same Click through the controller.

@@ -76,7 +76,7 @@ chmod -R a-w "$folder"
 wine "C:\\Program Files\\cid-setup\\cid-setup.exe" --simulate >"$work/window.log" 2>&1 &
 pids+=($!)
 dialog=$(x_window 'نيوارو') || fail "no port dialog"
-sleep 1
+x_painted "$dialog" || fail "the port dialog is not drawn"
 x_click "$dialog" 176 111 # OK
 main=$(x_window 'تنظيم پروتکل و بادريت نيوارو ') || fail "no main window: $(cat "$work/window.log")"
 settings="$appdata_unix/cid-setup/Setting.ini"

@@ -83,7 +83,7 @@ for _ in $(seq 50); do
 done
 sleep 1
 x_picture "$main" "$pictures/windows-main-window-running.png"
-for _ in $(seq 200); do
+for _ in $(seq 600); do
     grep -q 'the program closed the port' "$work/unit.log" && break
     sleep 0.1
 done

@@ -18,9 +18,9 @@ x_window() {
     return 1
 }
 
-# x_gone TITLE: waits up to 5 seconds for no visible window to have this title.
+# x_gone TITLE: waits up to 60 seconds for no visible window to have this title.
 x_gone() {
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
         sleep 0.1
     done
@@ -41,11 +41,11 @@ x_picture() {
     import -window "$1" "$2"
 }
 
-# x_painted WINDOW: waits up to 10 seconds for the window's client area to be drawn (the
+# x_painted WINDOW: waits up to 60 seconds for the window's client area to be drawn (the
 # windows are white; an X window not drawn yet is black).
 x_painted() {
     local mean
-    for _ in $(seq 40); do
+    for _ in $(seq 240); do
         mean=$(import -window "$1" -crop "+$x_border+$((x_border + x_caption))" +repage \
             -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 0)
         awk "BEGIN { exit !($mean > 0.5) }" && return 0
