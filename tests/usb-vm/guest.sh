@@ -23,15 +23,38 @@ ask hello
 check() {
     why=""
     echo "==== $1"
-    if $2; then ask "pass $1"; else ask "fail $1 ${why:-failed}"; fi
+    if $2; then
+        ask "pass $1"
+    else
+        ask "fail $1 ${why:-failed}"
+        for file in /tmp/out /tmp/err /tmp/log; do
+            [ -f $file ] && { echo "---- $file"; tail -n 30 $file; }
+        done
+    fi
     cleanup
 }
 
-# Whatever a check leaves running ends before the next.
+# Whatever a check leaves running ends before the next, and its units are unplugged.
 cleanup() {
     exec 4>&-
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     pid=""
+    for unit in $units; do ask "drop $unit"; done
+    units=""
+    wait_gone /dev/ttyUSB0 10
+    wait_gone /dev/ttyUSB1 10
+}
+
+# fresh NAME SCENARIO [SERIAL]: a unit behind an adapter plugged in as /dev/ttyUSB0.
+fresh() {
+    ask "unit $1 $2" || return 1
+    units="$units $1"
+    ask "plug $1 $3" && wait_node /dev/ttyUSB0 20 && ask "reset $1"
+}
+
+# in FILE PATTERN: how many lines of the file hold it.
+count() {
+    grep -ac -- "$2" "$1" 2>/dev/null
 }
 
 # wait_for FILE PATTERN SECONDS
@@ -98,7 +121,7 @@ finish() {
 # exclusive mode of a port left open would stop) and no lock file names it.
 node_free() {
     chmod a+rw "$1"
-    if ! setpriv --reuid=65534 --regid=65534 --clear-groups stty -F "$1" >/dev/null 2>/tmp/free; then
+    if ! su -s /bin/sh nobody -c "stty -F $1" >/dev/null 2>/tmp/free; then
         why="$1 cannot be opened: $(cat /tmp/free)"
         return 1
     fi

@@ -6,7 +6,8 @@ it over a second serial line: each request is one line, each answer one line.
 
     unit NAME SCENARIO   start a simulated unit (cid-unit-sim) and a QEMU character device
                          on its pseudo-terminal
-    plug NAME            plug an emulated FTDI adapter (usb-serial) in, its far end that unit
+    plug NAME [SERIAL]   plug an emulated FTDI adapter (usb-serial) in, its far end that unit;
+                         its USB serial number SERIAL (default CID and the name)
     unplug NAME          pull it out (QEMU monitor: device_del)
     unplug-after NAME K  pull it out once the unit has seen its K-th command burst (counted
                          from the last "reset NAME"), while the program waits for replies
@@ -108,9 +109,13 @@ def connect(path, deadline):
 class Unit:
     """A simulated unit (cid-unit-sim) on a pseudo-terminal, and the adapter in front of it."""
 
+    made = 0
+
     def __init__(self, sim, folder, name, scenario, log):
         self.name = name
-        self.link = os.path.join(folder, name)
+        Unit.made += 1
+        self.serial = Unit.made  # QEMU's ids, never used twice (removals finish later)
+        self.link = os.path.join(folder, "%s-%d" % (name, self.serial))
         self.log = log
         self.proc = subprocess.Popen([sim, "--link", self.link, "--scenario", scenario],
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -119,6 +124,7 @@ class Unit:
         self.pending = b""
         self.bursts = []  # (command, count, line settings) since the last reset
         self.plugged = False
+        self.plugs = 0
         self.unplug_after = 0  # unplug when this many bursts are seen (0: not armed)
         deadline = time.monotonic() + 10
         while not os.path.islink(self.link):
@@ -205,7 +211,11 @@ class Lane:
               flush=True)
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                      stdout=open(self.path("qemu.log"), "w"),
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT,
+                                     # A process group of its own, not a session: a session
+                                     # leader would take the units' terminals as its
+                                     # controlling terminal, and end on their hang-up.
+                                     preexec_fn=os.setpgrp)
         deadline = time.monotonic() + 30
         self.monitor = Monitor(self.path("monitor"), deadline)
         self.ctl = connect(self.path("ctl"), deadline)
@@ -239,7 +249,7 @@ class Lane:
 
     def unplug(self, unit):
         if unit.plugged:
-            self.monitor.command("device_del dev-%s" % unit.name)
+            self.monitor.command("device_del dev-%d-%d" % (unit.serial, unit.plugs))
             unit.plugged = False
         unit.unplug_after = 0
 
@@ -250,8 +260,9 @@ class Lane:
         unit = self.units.get(name)
         if verb == "unit":
             self.units[name] = Unit(self.args.sim, self.folder, name, rest or "all", self.log)
-            answer = self.monitor.command("chardev-add serial,id=chr-%s,path=%s"
-                                          % (name, self.units[name].device))
+            unit = self.units[name]
+            answer = self.monitor.command("chardev-add serial,id=chr-%d,path=%s"
+                                          % (unit.serial, unit.device))
             return "err " + answer if answer else "ok"
         if verb == "pass" or verb == "fail":
             self.results.append((verb, name, rest))
@@ -265,9 +276,10 @@ class Lane:
             return "err no unit named %r" % name
         if verb == "plug":
             # The same serial number every time, as a real adapter has.
+            unit.plugs += 1
             answer = self.monitor.command(
-                "device_add usb-serial,id=dev-%s,chardev=chr-%s,bus=x.0,serial=CID%s"
-                % (name, name, name.upper()))
+                "device_add usb-serial,id=dev-%d-%d,chardev=chr-%d,bus=x.0,serial=%s"
+                % (unit.serial, unit.plugs, unit.serial, rest or "CID" + name.upper()))
             unit.plugged = not answer
             return "err " + answer if answer else "ok"
         if verb == "unplug":
@@ -286,7 +298,11 @@ class Lane:
             return "ok " + " ".join("%sx%d@%s" % b for b in unit.bursts)
         if verb == "drop":
             self.unplug(unit)
-            self.monitor.command("chardev-remove chr-%s" % name)
+            # Refused while the adapter's removal is still under way.
+            for _ in range(50):
+                if not self.monitor.command("chardev-remove chr-%d" % unit.serial):
+                    break
+                time.sleep(0.1)
             unit.end()
             del self.units[name]
             return "ok"
@@ -350,7 +366,7 @@ def main():
     parser.add_argument("--initrd", required=True)
     parser.add_argument("--sim", required=True)
     parser.add_argument("--folder", required=True)
-    parser.add_argument("--timeout", type=int, default=240)
+    parser.add_argument("--timeout", type=int, default=420)
     parser.add_argument("--waits", default="3000,4000,1000")
     parser.add_argument("--tcg", action="store_true")
     parser.add_argument("--expect", type=int, default=0, help="how many checks must report")
