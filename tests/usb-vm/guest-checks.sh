@@ -180,3 +180,16 @@ check ending-q ended_by_q
 check ending-sigterm ended_by_term
 check ending-sigint ended_by_int
 check ending-sighup ended_by_hup
+
+# Where no udev runs (a minimal system, a container), the list still shows the adapter's USB
+# maker, product and serial number: read from sysfs, as udev itself reads them. Qt takes them
+# from udev's database, empty then. udev runs again afterwards.
+list_ports_without_udev() {
+    udevadm control --exit
+    rm -rf /run/udev
+    fresh a all || return 1
+    $CID --list-ports >/tmp/out 2>/tmp/err || { why="status $?"; return 1; }
+    /usr/lib/systemd/systemd-udevd --daemon
+    wait_for /tmp/out "^1 = /dev/ttyUSB0, QEMU QEMU USB SERIAL, serial CIDA$" 1
+}
+check list-ports-without-udev list_ports_without_udev

@@ -156,9 +156,17 @@ class Unit:
             text = raw.decode(errors="replace")
             self.log.write("[%s] %s\n" % (self.name, text))
             match = BURST.search(text)
-            if match:
-                self.bursts.append((match.group(1), int(match.group(2)),
-                                    line_settings(self.device)))
+            if not match:
+                continue
+            command, count = match.group(1), int(match.group(2))
+            if self.bursts and self.bursts[-1][0] == command:
+                # One burst the unit saw as two: a pause on a busy machine longer than the
+                # unit's gap between bursts. The program never sends the same code twice in a
+                # row in two bursts.
+                last = self.bursts[-1]
+                self.bursts[-1] = (command, last[1] + count, last[2])
+            else:
+                self.bursts.append((command, count, line_settings(self.device)))
 
     def end(self):
         if self.proc.poll() is None:
