@@ -8,8 +8,8 @@
 # the driver gave the adapter can be read; tests/usb-vm/host.py plugs and unplugs the adapter
 # through QEMU's monitor when the checks ask. Ends with "N passed, N failed" and a non-zero
 # status on any failure.
-# The programs come from CID_HOST_BUILD (a native build tree with cid-setup and
-# cid-unit-sim), else are built in build/usb-vm-host. CID_USB_VM_TCG=1 forces TCG.
+# The programs come from CID_HOST_BUILD (a native build tree with cid-setup, cid-unit-sim
+# and the windows' check tests/tst_usbwindow), else are built in build/usb-vm-host. CID_USB_VM_TCG=1 forces TCG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/debian-packages.sh
@@ -20,9 +20,8 @@ cid_install_packages $CID_BUILD_PACKAGES $CID_USB_VM_PACKAGES
 host=${CID_HOST_BUILD:-}
 if [ -z "$host" ]; then
     host=$PWD/build/usb-vm-host
-    cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCID_BUILD_TESTS=OFF \
-        -DCID_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build "$host" -j2 --target cid-setup cid-unit-sim
+    cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCID_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$host" -j2 --target cid-setup cid-unit-sim tst_usbwindow
 fi
 host=$(cd "$host" && pwd)
 
@@ -33,7 +32,19 @@ modules=/lib/modules/$release
 [ -n "$kernel" ] && [ -d "$modules" ] || { echo "usb-vm: no kernel with modules in /boot" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cid-usb-vm.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+lane=""
+# However the lane ends, the host side (which ends QEMU and the units) goes, then the folder.
+finish() {
+    if [ -n "$lane" ]; then
+        kill "$lane" 2>/dev/null || true
+        wait "$lane" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 root=$work/root
 mkdir -p "$root"/{bin,usr/bin,etc,lib/modules/cid,opt/cid,checks,root,var}
 ln -s ../run/lock "$root/var/lock"
@@ -67,6 +78,14 @@ add_program() {
 }
 add_program "$host/app/cid-setup" /opt/cid/cid-setup
 add_program /bin/udevadm /usr/bin/udevadm
+# The windows' check: the windows on the offscreen platform, with the fonts they ask for.
+add_program "$host/tests/tst_usbwindow" /opt/cid/tst_usbwindow
+platforms=$(qtpaths6 --query QT_INSTALL_PLUGINS)/platforms
+mkdir -p "$root$platforms" "$root/usr/share/fonts" "$root/var/cache"
+add_program "$platforms/libqoffscreen.so" "$platforms/libqoffscreen.so"
+cp -a /etc/fonts "$root/etc/fonts"
+cp "$(fc-match -f '%{file}' 'Noto Sans Arabic')" "$(fc-match -f '%{file}' 'DejaVu Sans')" \
+    "$root/usr/share/fonts/"
 mkdir -p "$root/usr/lib/systemd" "$root/usr/lib/udev/rules.d" "$root/etc/udev"
 ln -s ../../bin/udevadm "$root/usr/lib/systemd/systemd-udevd"
 # What names serial devices, and gives USB ones their maker, product, serial and by-id link.
@@ -92,7 +111,10 @@ status=0
 python3 tests/usb-vm/host.py --kernel "$work/kernel" --initrd "$work/initrd" \
     --sim "$host/sim/tool/cid-unit-sim" --folder "$work" \
     --expect "$(grep -c '^check ' tests/usb-vm/guest-checks.sh)" \
-    ${CID_USB_VM_TCG:+--tcg} || status=$?
+    ${CID_USB_VM_TCG:+--tcg} &
+lane=$!
+wait "$lane" || status=$?
+lane=""
 echo "USB serial lane: $((SECONDS - started)) s in all (set-up and image" \
     "$((prepared - started)) s, virtual machine $((SECONDS - prepared)) s)"
 exit $status

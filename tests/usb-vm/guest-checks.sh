@@ -47,7 +47,7 @@ unplugged_during() {
         wait_gone /dev/ttyUSB0 10 || return 1
     [ "$(sed -n 2p /tmp/err)" = /dev/ttyUSB0 ] || { why="names $(sed -n 2p /tmp/err)"; return 1; }
     wait_for /tmp/err "^The unit went away (" 1 || return 1
-    if grep -aq "^present: .*1 = " /tmp/err; then
+    if grep -aqE "(^present: |; )1 = /dev/tty[^U]" /tmp/err; then
         why="port 1 named another device: $(grep -a '^present: ' /tmp/err)"
         return 1
     fi
@@ -193,3 +193,19 @@ list_ports_without_udev() {
     wait_for /tmp/out "^1 = /dev/ttyUSB0, QEMU QEMU USB SERIAL, serial CIDA$" 1
 }
 check list-ports-without-udev list_ports_without_udev
+
+# The windows (offscreen, the real Form2 and Form1 with their controller): port 1 from the
+# dialog, Start, the adapter pulled out in the protocol wait, the port message and the retry
+# panel, the adapter back when the program says "replug", the retry button, success.
+window() {
+    fresh w all || return 1
+    ask "unplug-after w 1"
+    timeout -s KILL 150 /opt/cid/tst_usbwindow >/tmp/out 2>&1 &
+    pid=$!
+    wait_for /tmp/out "^replug$" 60 || return 1
+    ask "plug w" || return 1
+    finish 90 || return 1
+    [ "$status" = 0 ] || { why="status $status: $(grep -a FAIL -A2 /tmp/out | head -n 3 | tr '\n' '|')"; return 1; }
+    node_free /dev/ttyUSB0
+}
+check window window

@@ -380,6 +380,13 @@ def main():
     parser.add_argument("--expect", type=int, default=0, help="how many checks must report")
     args = parser.parse_args()
 
+    # Ended from outside (a CI time limit, Ctrl+C): the virtual machine and the units go too.
+    def leave(signum, _frame):
+        raise SystemExit(128 + signum)
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, leave)
+
     lane = Lane(args, args.folder)
     started = time.monotonic()
     ok = False
@@ -388,6 +395,8 @@ def main():
     except (OSError, RuntimeError) as error:
         print("usb-vm: %s" % error, flush=True)
     finally:
+        for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(signum, signal.SIG_IGN)
         if lane.qemu and lane.qemu.poll() is None and not lane.done:
             os.killpg(lane.qemu.pid, signal.SIGKILL)
         lane.shut_down()
