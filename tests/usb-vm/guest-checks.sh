@@ -1,17 +1,35 @@
 # The checks, in the order they run. Each plugs in fresh units and leaves none behind.
 
-# Port 1 without a pattern opens the adapter; a whole run; 200 codes of each kind arrive
-# at the far end at 57600 8N1 without flow control, as the driver told the adapter.
+# line_is WORDS...: the adapter's line settings in the guest hold every word of stty's.
+line_is() {
+    stty -F /dev/ttyUSB0 -a >/tmp/stty 2>&1 || { why="stty: $(cat /tmp/stty)"; return 1; }
+    tr ' ;' '\n\n' </tmp/stty >/tmp/words
+    for word in "$@"; do
+        grep -qx -- "$word" /tmp/words || { why="not $word: $(head -n 1 /tmp/stty)"; return 1; }
+    done
+}
+
+# Port 1 without a pattern opens the adapter; a whole run. While the port is open the driver
+# holds 57600 8N1 without flow control; the unit receives 200 codes of each kind, and the
+# adapter was told 57600 with one stop bit (QEMU's FTDI model passes on baud rate and stop
+# bits, not parity and data bits). Once the port is closed, the adapter has its line settings
+# of before the run again, in the guest and at the far end.
 whole_run() {
     fresh a all || return 1
+    stty -F /dev/ttyUSB0 2400 cs7 parenb -parodd cstopb || { why="stty failed"; return 1; }
+    ask "line a" && [ "$answer" = "ok 2400/8N2/none" ] ||
+        { why="2400 and two stop bits at the far end as $answer"; return 1; }
     start --cli --port 1 --log /tmp/log
     exec 4>&-
-    finish 30 || return 1
+    wait_for /tmp/log " open /dev/ttyUSB0 port 1 57600,N,8,1" 20 &&
+        line_is "speed" "57600" "cs8" "-parenb" "-cstopb" "-crtscts" "-ixon" "-ixoff" &&
+        finish 30 || return 1
     [ "$status" = 0 ] || { why="status $status"; return 1; }
     wait_for /tmp/out "outcome: success" 1 &&
-        wait_for /tmp/log " open /dev/ttyUSB0 port 1 57600,N,8,1" 1 &&
-        bursts_are a "1x200@57600/8N1/none Jx200@57600/8N1/none" &&
-        node_free /dev/ttyUSB0
+        bursts_are a "1x200@57600/8N1/none Jx200@57600/8N1/none" || return 1
+    ask "line a" && [ "$answer" = "ok 2400/8N2/none" ] ||
+        { why="line settings after the run at the far end: $answer"; return 1; }
+    line_is "2400" "cs7" "parenb" "-parodd" "cstopb" && node_free /dev/ttyUSB0
 }
 check whole-run whole_run
 

@@ -12,6 +12,7 @@ it over a second serial line: each request is one line, each answer one line.
     unplug-after NAME K  pull it out once the unit has seen its K-th command burst (counted
                          from the last "reset NAME"), while the program waits for replies
     reset NAME           forget the bursts seen so far
+    line NAME            the line settings on the host's end now ("9600/8N1/none")
     bursts NAME          the bursts the unit saw since then: "1x200@57600/8N1/none ..." with
                          the line settings read on the host's end of the line (tcgetattr)
     drop NAME            unplug, remove the character device, end the unit
@@ -301,6 +302,8 @@ class Lane:
             unit.pump()
             unit.bursts = []
             return "ok"
+        if verb == "line":
+            return "ok " + line_settings(unit.device)
         if verb == "bursts":
             unit.pump()
             return "ok " + " ".join("%sx%d@%s" % b for b in unit.bursts)
