@@ -22,11 +22,12 @@ ask hello
 # check NAME FUNCTION: runs it and reports; the function leaves a reason in $why.
 check() {
     why=""
+    rm -f /tmp/out /tmp/err /tmp/log
     echo "==== $1"
     if $2; then
         ask "pass $1"
     else
-        ask "fail $1 ${why:-failed}"
+        ask "fail $1 $(echo "${why:-failed}" | tr '\n' '|')"
         for file in /tmp/out /tmp/err /tmp/log; do
             [ -f $file ] && { echo "---- $file"; tail -n 30 $file; }
         done
