@@ -50,6 +50,42 @@ QString portDevicePath(int portNumber, const QString &pattern, const QList<Prese
 #endif
 }
 
+OpenedDevice openedDeviceOf(const QString &device, const QList<PresentPort> &present)
+{
+    OpenedDevice opened{device, {}, {}, {}};
+    for (const PresentPort &port : present) {
+        if (port.device == device) {
+            opened.vendorId = port.vendorId;
+            opened.productId = port.productId;
+            opened.serialNumber = port.serialNumber;
+        }
+    }
+    return opened;
+}
+
+QString reopenedDevicePath(const OpenedDevice &opened, const QList<PresentPort> &present)
+{
+    if (opened.vendorId.isEmpty() || opened.productId.isEmpty())
+        return opened.device;
+    QList<const PresentPort *> same; // the ports with the same ids
+    for (const PresentPort &port : present) {
+        if (port.vendorId == opened.vendorId && port.productId == opened.productId)
+            same << &port;
+    }
+    if (!opened.serialNumber.isEmpty()) {
+        for (const PresentPort *port : same) {
+            if (port->serialNumber == opened.serialNumber)
+                return port->device;
+        }
+        return opened.device;
+    }
+    for (const PresentPort *port : same) {
+        if (port->device == opened.device)
+            return opened.device;
+    }
+    return same.size() == 1 ? same.front()->device : opened.device;
+}
+
 QList<NumberedPort> numberPorts(const QList<PresentPort> &present, const QString &pattern)
 {
     QList<NumberedPort> numbered;

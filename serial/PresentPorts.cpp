@@ -1,11 +1,61 @@
 #include "serial/PresentPorts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QStringList>
 
 namespace cid {
+
+namespace {
+
+QString hexId(quint16 id)
+{
+    return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
+}
+
+// One line of a sysfs attribute, without its line end; empty when there is none.
+QString attribute(const QDir &folder, const QString &name)
+{
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readLine(256)).trimmed();
+}
+
+void fill(QString &field, const QString &value)
+{
+    if (field.isEmpty())
+        field = value;
+}
+
+} // namespace
+
+PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder)
+{
+    const QString name = QFileInfo(port.device).fileName();
+    if (name.isEmpty())
+        return port;
+    // The terminal's device (for ttyUSB0 the USB serial port, for ttyACM0 the interface);
+    // the USB device, which holds the ids, is a few folders up.
+    QString path = QFileInfo(QDir(ttyClassFolder).filePath(name + QStringLiteral("/device")))
+                       .canonicalFilePath();
+    for (int up = 0; up < 4 && !path.isEmpty() && path != QLatin1String("/"); ++up) {
+        const QDir folder(path);
+        if (folder.exists(QStringLiteral("idVendor")) &&
+            folder.exists(QStringLiteral("idProduct"))) {
+            fill(port.vendorId, attribute(folder, QStringLiteral("idVendor")));
+            fill(port.productId, attribute(folder, QStringLiteral("idProduct")));
+            fill(port.manufacturer, attribute(folder, QStringLiteral("manufacturer")));
+            fill(port.product, attribute(folder, QStringLiteral("product")));
+            fill(port.serialNumber, attribute(folder, QStringLiteral("serial")));
+            break;
+        }
+        path = QFileInfo(path).path();
+    }
+    return port;
+}
 
 QList<PresentPort> systemPorts()
 {
@@ -22,6 +72,13 @@ QList<PresentPort> systemPorts()
         port.manufacturer = info.manufacturer();
         port.product = info.description();
         port.serialNumber = info.serialNumber();
+        if (info.hasVendorIdentifier())
+            port.vendorId = hexId(info.vendorIdentifier());
+        if (info.hasProductIdentifier())
+            port.productId = hexId(info.productIdentifier());
+#ifndef Q_OS_WIN
+        port = withUsbAttributes(port, QStringLiteral("/sys/class/tty"));
+#endif
         ports << port;
     }
     return ports;

@@ -14,6 +14,10 @@ struct PresentPort {
     QString manufacturer; // the USB maker, empty when unknown
     QString product;      // the USB product, empty when unknown
     QString serialNumber; // empty when unknown
+    // The USB vendor's and product's ids as four hex digits ("0403", "6001"); empty when
+    // the device is not a USB one or they are unknown.
+    QString vendorId = {};
+    QString productId = {};
 };
 
 // A present port and the port number that opens it (0: no number does, under the rule or the
@@ -28,8 +32,14 @@ using PortSource = std::function<QList<PresentPort>()>;
 
 // The serial devices present now, as Qt Serial Port's port information finds them (a legacy
 // /dev/ttyS node with no UART behind it is not among them), each with its stable name from
-// /dev/serial/by-id.
+// /dev/serial/by-id. What Qt leaves empty (it reads udev's database, which only a running
+// udev fills) comes from sysfs.
 QList<PresentPort> systemPorts();
+
+// The port with what it lacks of its USB maker, product, serial number and ids filled in from
+// the USB device above the terminal in sysfs (ttyClassFolder: /sys/class/tty). Unchanged when
+// the terminal is not on a USB device.
+PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder);
 
 // The link in the folder that leads to the device, as a path in that folder; empty when none.
 QString stableNameOf(const QString &device, const QString &byIdFolder);

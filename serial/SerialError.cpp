@@ -36,12 +36,15 @@ QString SerialError::detail() const
         lines << shownName(device);
     if (cause == Cause::NotAPortNumber)
         lines << QStringLiteral("\"%1\" is not a port number: ports run from 1 to 255.").arg(text);
+    else if (cause == Cause::LinkLost)
+        lines << (reason.isEmpty() ? QStringLiteral("The unit went away.")
+                                   : QStringLiteral("The unit went away (%1).").arg(reason));
     else if (!reason.isEmpty())
         lines << reason;
     const QString fix = englishFix(*this);
     if (!fix.isEmpty())
         lines << fix;
-    if (cause != Cause::LinkLost && cause != Cause::Busy) {
+    if (cause != Cause::Busy) {
         QStringList ports;
         for (const NumberedPort &port : present)
             ports << describePort(port, QStringLiteral("serial"));

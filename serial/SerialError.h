@@ -29,7 +29,8 @@ struct SerialError {
 
     bool isEmpty() const { return reason.isEmpty() && cause == Cause::Other; }
     // The detail in English, one item a line: device, reason, what usually mends it, and the
-    // ports present ("present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345").
+    // ports present ("present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345"; not for a busy
+    // port, which is there).
     QString detail() const;
 };
 

@@ -155,20 +155,38 @@ const QIODevice &SerialLink::line() const
 
 QString SerialLink::devicePath() const
 {
-    return portDevicePath(commPort_, portPattern_,
-                          portPattern_.isEmpty() ? source_() : QList<PresentPort>());
+    return deviceFor(portPattern_.isEmpty() ? source_() : QList<PresentPort>());
+}
+
+QString SerialLink::deviceFor(const QList<PresentPort> &present) const
+{
+    if (opened_ && opened_->port == commPort_)
+        return reopenedDevicePath(opened_->device, present);
+    return portDevicePath(commPort_, portPattern_, present);
 }
 
 QList<NumberedPort> SerialLink::presentPorts() const
 {
-    return numberPorts(source_(), portPattern_);
+    const QList<PresentPort> present = source_();
+    QList<NumberedPort> numbered = numberPorts(present, portPattern_);
+    if (opened_) {
+        // The number that opened a device names it wherever it is now, and nothing else.
+        const QString device = reopenedDevicePath(opened_->device, present);
+        for (NumberedPort &port : numbered) {
+            if (port.port.device == device)
+                port.number = opened_->port;
+            else if (port.number == opened_->port)
+                port.number = 0;
+        }
+    }
+    return numbered;
 }
 
 bool SerialLink::fail(const QString &reason, SerialError why)
 {
     why.device = why.cause == SerialError::Cause::NotAPortNumber ? QString() : devicePath();
     why.reason = reason;
-    if (why.cause != SerialError::Cause::LinkLost && why.cause != SerialError::Cause::Busy)
+    if (why.cause != SerialError::Cause::Busy)
         why.present = presentPorts();
     lastError_ = why;
     return false;
@@ -242,7 +260,8 @@ bool SerialLink::setPortOpen(bool open)
     }
     if (line().isOpen())
         return fail(QStringLiteral("The port is already open."));
-    const QString device = devicePath();
+    const QList<PresentPort> present = portPattern_.isEmpty() ? source_() : QList<PresentPort>();
+    const QString device = deviceFor(present);
     if (device.isEmpty())
         return fail(QStringLiteral("Port %1 names no device.").arg(commPort_));
     if (inProcess_) {
@@ -294,6 +313,8 @@ bool SerialLink::setPortOpen(bool open)
     restoredAtExit_ = std::move(restoredAtExit);
 #endif
     ++openings_;
+    if (portPattern_.isEmpty())
+        opened_ = Opened{commPort_, openedDeviceOf(device, present)};
     emit portOpened(device);
     return true;
 }
@@ -382,6 +403,7 @@ void SerialLink::loseLink(const QString &reason)
     lost.cause = SerialError::Cause::LinkLost;
     lost.device = devicePath();
     lost.reason = reason;
+    lost.present = presentPorts(); // is it back, under another node?
     line().close();
     port_.clearError();
     lastError_ = lost;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/PortResolver.h"
 #include "serial/PresentPorts.h"
 #include "serial/SerialError.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace cid {
 
@@ -34,10 +36,16 @@ public:
     ~SerialLink() override;
 
     // "{n}" in the pattern stands for the port number; empty: the platform's own rule.
-    void setPortPattern(const QString &pattern) { portPattern_ = pattern; }
+    void setPortPattern(const QString &pattern)
+    {
+        portPattern_ = pattern;
+        opened_.reset();
+    }
     // Where the present ports come from (the system's by default; tests give a fixed list).
     void setPortSource(PortSource source) { source_ = std::move(source); }
-    // The device that the current CommPort names (empty for an unusable number).
+    // The device that the current CommPort names (empty for an unusable number). Under the
+    // platform's rule, once the number has opened a device, that device wherever it is now
+    // (reopenedDevicePath), present or not.
     QString devicePath() const;
     // The ports present now, each with the number that opens it under the pattern or the rule.
     QList<NumberedPort> presentPorts() const;
@@ -90,6 +98,7 @@ signals:
 
 private:
     bool fail(const QString &reason, SerialError why = {});
+    QString deviceFor(const QList<PresentPort> &present) const;
     void onReadyRead();
     void onPortError(QSerialPort::SerialPortError error);
     void loseLink(const QString &reason);
@@ -115,6 +124,11 @@ private:
     int handshaking_ = 0;
     int commEvent_ = 0;
     int openings_ = 0; // how often the system port has been opened
+    struct Opened {
+        int port = 0;
+        OpenedDevice device;
+    };
+    std::optional<Opened> opened_; // the device the rule's number last opened
     SerialError lastError_;
 };
 

@@ -34,6 +34,21 @@ QList<PresentPort> devices(const QStringList &paths)
     return out;
 }
 
+// "device vendor:product serial" ("/dev/ttyUSB1 0403:6001 A12345"); the ids and the serial
+// number may be left out.
+PresentPort usbPort(const QString &text)
+{
+    const QStringList words = text.split(QLatin1Char(' '));
+    PresentPort port{words[0], {}, {}, {}, {}};
+    if (words.size() > 1) {
+        port.vendorId = words[1].section(QLatin1Char(':'), 0, 0);
+        port.productId = words[1].section(QLatin1Char(':'), 1, 1);
+    }
+    if (words.size() > 2)
+        port.serialNumber = words[2];
+    return port;
+}
+
 const PresentPort Ftdi{
     QStringLiteral("/dev/ttyUSB1"),
     QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"),
@@ -49,6 +64,10 @@ private slots:
     void eachPresentPortHasTheNumberThatOpensIt_data();
     void eachPresentPortHasTheNumberThatOpensIt();
     void stableNamesComeFromTheFolderOfLinks();
+    void usbAttributesComeFromSysfs_data();
+    void usbAttributesComeFromSysfs();
+    void anOpenedDeviceIsFoundAgain_data();
+    void anOpenedDeviceIsFoundAgain();
     void portListForOperatorsAndScripts();
     void namesFromOutsideArePrintedEscaped_data();
     void namesFromOutsideArePrintedEscaped();
@@ -153,6 +172,129 @@ void TestPortDiscovery::stableNamesComeFromTheFolderOfLinks()
     QCOMPARE(numbered[1].number, 1);
 }
 
+// A fake sysfs as the kernel lays it out for a USB serial adapter (ttyUSB0: the terminal,
+// its usb-serial port, the interface, the USB device with the ids), a CDC modem (ttyACM0:
+// its interface) and a UART (ttyS0).
+void TestPortDiscovery::usbAttributesComeFromSysfs_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("fromQt");   // maker, product, serial as Qt found them
+    QTest::addColumn<QStringList>("expected"); // maker, product, serial, vendor, product id
+    QTest::newRow("FTDI adapter, nothing from Qt")
+        << "/dev/ttyUSB0" << QStringList{"", "", ""}
+        << QStringList{"FTDI", "FT232R USB UART", "A12345", "0403", "6001"};
+    QTest::newRow("what Qt found is kept")
+        << "/dev/ttyUSB0" << QStringList{"FTDI Ltd", "", "A12345"}
+        << QStringList{"FTDI Ltd", "FT232R USB UART", "A12345", "0403", "6001"};
+    QTest::newRow("CDC modem without a serial number")
+        << "/dev/ttyACM0" << QStringList{"", "", ""}
+        << QStringList{"Arduino", "Uno", "", "2341", "0043"};
+    QTest::newRow("UART: nothing to add")
+        << "/dev/ttyS0" << QStringList{"", "", ""} << QStringList{"", "", "", "", ""};
+    QTest::newRow("no such terminal")
+        << "/dev/ttyUSB7" << QStringList{"", "", ""} << QStringList{"", "", "", "", ""};
+}
+
+void TestPortDiscovery::usbAttributesComeFromSysfs()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, fromQt);
+    QFETCH(QStringList, expected);
+    QTemporaryDir root;
+    QDir sys(root.path());
+    const auto write = [&sys](const QString &folder, const QString &name, const QByteArray &text) {
+        QVERIFY(sys.mkpath(folder));
+        QFile file(sys.filePath(folder + QLatin1Char('/') + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text + '\n');
+    };
+    const QString ftdi = QStringLiteral("devices/pci0000:00/0000:00:04.0/usb1/1-1");
+    const QStringList ftdiAttributes{"idVendor",     "0403",  "idProduct", "6001",
+                                     "manufacturer", "FTDI",  "product",   "FT232R USB UART",
+                                     "serial",       "A12345"};
+    for (qsizetype i = 0; i < ftdiAttributes.size(); i += 2)
+        write(ftdi, ftdiAttributes[i], ftdiAttributes[i + 1].toUtf8());
+    const QString arduino = QStringLiteral("devices/pci0000:00/0000:00:04.0/usb1/1-2");
+    const QStringList arduinoAttributes{"idVendor",     "2341",    "idProduct", "0043",
+                                        "manufacturer", "Arduino", "product",   "Uno"};
+    for (qsizetype i = 0; i < arduinoAttributes.size(); i += 2)
+        write(arduino, arduinoAttributes[i], arduinoAttributes[i + 1].toUtf8());
+    write(QStringLiteral("devices/pnp0/00:04/tty/ttyS0"), QStringLiteral("type"), "4");
+
+    // class/tty/NAME is a link to the terminal; its "device" a link to the device above.
+    const QString usbPort = ftdi + QStringLiteral("/1-1:1.0/ttyUSB0");
+    const QList<std::pair<QString, QString>> terminals{
+        {QStringLiteral("ttyUSB0"), usbPort},
+        {QStringLiteral("ttyACM0"), arduino + QStringLiteral("/1-2:1.0")},
+        {QStringLiteral("ttyS0"), QStringLiteral("devices/pnp0/00:04")}};
+    QVERIFY(sys.mkpath(QStringLiteral("class/tty")));
+    for (const auto &[name, above] : terminals) {
+        const QString terminal = above + QStringLiteral("/tty/") + name;
+        QVERIFY(sys.mkpath(terminal));
+        QVERIFY(
+            QFile::link(sys.filePath(above), sys.filePath(terminal + QStringLiteral("/device"))));
+        QVERIFY(
+            QFile::link(sys.filePath(terminal), sys.filePath(QStringLiteral("class/tty/") + name)));
+    }
+
+    const PresentPort found = withUsbAttributes({device, {}, fromQt[0], fromQt[1], fromQt[2]},
+                                                sys.filePath(QStringLiteral("class/tty")));
+    QCOMPARE(found.device, device);
+    QCOMPARE((QStringList{found.manufacturer, found.product, found.serialNumber, found.vendorId,
+                          found.productId}),
+             expected);
+}
+
+// Once a port number has opened a device, it names that device: found again by its USB
+// identity wherever it was plugged in, else at its node, never another device in its place.
+void TestPortDiscovery::anOpenedDeviceIsFoundAgain_data()
+{
+    QTest::addColumn<QString>("opened"); // as usbPort reads it
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("device");
+    const QString adapter = QStringLiteral("/dev/ttyUSB0 0403:6001 A12345");
+    QTest::newRow("back at its node")
+        << adapter << QStringList{"/dev/ttyS0", "/dev/ttyUSB0 0403:6001 A12345"} << "/dev/ttyUSB0";
+    QTest::newRow("back as ttyUSB1 (the old node still held)")
+        << adapter << QStringList{"/dev/ttyS0", "/dev/ttyUSB1 0403:6001 A12345"} << "/dev/ttyUSB1";
+    QTest::newRow("gone: its node, not the UART the rule would fall through to")
+        << adapter << QStringList{"/dev/ttyS0", "/dev/ttyACM0 2341:0043"} << "/dev/ttyUSB0";
+    QTest::newRow("another adapter at its node, it elsewhere")
+        << adapter << QStringList{"/dev/ttyUSB0 0403:6001 B99999", "/dev/ttyUSB1 0403:6001 A12345"}
+        << "/dev/ttyUSB1";
+    QTest::newRow("gone, another adapter at its node: the node")
+        << adapter << QStringList{"/dev/ttyUSB0 0403:6001 B99999"} << "/dev/ttyUSB0";
+    QTest::newRow("no serial number: its node while that has its ids")
+        << "/dev/ttyUSB0 067b:2303"
+        << QStringList{"/dev/ttyUSB1 067b:2303", "/dev/ttyUSB0 067b:2303"} << "/dev/ttyUSB0";
+    QTest::newRow("no serial number: the only port with its ids")
+        << "/dev/ttyUSB0 067b:2303" << QStringList{"/dev/ttyS0", "/dev/ttyUSB1 067b:2303"}
+        << "/dev/ttyUSB1";
+    QTest::newRow("no serial number, two others with its ids: its node")
+        << "/dev/ttyUSB0 067b:2303"
+        << QStringList{"/dev/ttyUSB1 067b:2303", "/dev/ttyUSB2 067b:2303"} << "/dev/ttyUSB0";
+    QTest::newRow("a UART: its node")
+        << "/dev/ttyS0" << QStringList{"/dev/ttyUSB0 0403:6001 A1"} << "/dev/ttyS0";
+}
+
+void TestPortDiscovery::anOpenedDeviceIsFoundAgain()
+{
+    QFETCH(QString, opened);
+    QFETCH(QStringList, present);
+    QFETCH(QString, device);
+    QList<PresentPort> ports;
+    for (const QString &text : present)
+        ports << usbPort(text);
+    // What is remembered at the opening: the ids the port had then.
+    const PresentPort was = usbPort(opened);
+    const OpenedDevice remembered =
+        openedDeviceOf(was.device, {usbPort(QStringLiteral("/dev/ttyS9")), was});
+    QCOMPARE((QStringList{remembered.device, remembered.vendorId, remembered.productId,
+                          remembered.serialNumber}),
+             (QStringList{was.device, was.vendorId, was.productId, was.serialNumber}));
+    QCOMPARE(reopenedDevicePath(remembered, ports), device);
+}
+
 void TestPortDiscovery::portListForOperatorsAndScripts()
 {
     const QList<PresentPort> present{port(QStringLiteral("/dev/ttyUSB0")), Ftdi};
@@ -250,18 +392,21 @@ void TestPortDiscovery::detailsInBothLanguages_data()
                                          d::busy() + " (\u2066Device or resource busy\u2069).",
                                          d::busyFix()};
 
+    // The ports present then: is it back, under another number?
     SerialError lost{SerialError::Cause::LinkLost,
                      QStringLiteral("/dev/ttyUSB0"),
                      QStringLiteral("Input/output error"),
                      {},
                      {},
-                     {}};
+                     present};
     QTest::newRow("link lost") << lost
-                               << QStringList{"/dev/ttyUSB0", "Input/output error",
-                                              "Check the cable and plug the unit in again."}
+                               << QStringList{"/dev/ttyUSB0",
+                                              "The unit went away (Input/output error).",
+                                              "Check the cable and plug the unit in again.",
+                                              presentEnglish}
                                << QStringList{d::device() + "\u2066/dev/ttyUSB0\u2069",
                                               d::linkLost() + " (\u2066Input/output error\u2069).",
-                                              d::linkLostFix()};
+                                              d::linkLostFix(), presentPersian};
 }
 
 void TestPortDiscovery::detailsInBothLanguages()

@@ -53,7 +53,7 @@ QString persianDetail(const SerialError &error)
     if (!error.device.isEmpty())
         lines << d::device() + isolated(shownName(error.device));
     lines << causeLines(error);
-    if (error.cause != SerialError::Cause::LinkLost && error.cause != SerialError::Cause::Busy) {
+    if (error.cause != SerialError::Cause::Busy) {
         QStringList ports;
         for (NumberedPort port : error.present) {
             const QString serial = port.port.serialNumber;
