@@ -28,10 +28,11 @@ void sayNoDisplay(const char *why)
     std::fprintf(stderr, "cid-setup: %s; run with --cli to use the terminal instead\n", why);
 }
 
-// Without a login session (root through su or sudo, a service) Qt says on every start that
-// XDG_RUNTIME_DIR is not set and which folder it uses instead. Qt makes and checks that folder
-// itself (the user's own, mode 0700) and warns when it cannot use it; the notice alone gives the
-// operator nothing to do, so it is not printed. Every other message is, as Qt prints it.
+// Without a login session (root through su or sudo, a service) Qt says on every start, while
+// the application connects, that XDG_RUNTIME_DIR is not set and which folder it uses instead. Qt
+// makes and checks that folder itself (the user's own, mode 0700) and warns when it cannot use
+// it; the notice alone gives the operator nothing to do, so it is not printed. Every other
+// message is, as Qt prints it.
 void printMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
@@ -77,12 +78,7 @@ extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const cid::Progr
 #else
     QApplication app(argc, argv);
 #endif
-#ifdef Q_OS_WIN
     qInstallMessageHandler(nullptr);
-#else
-    // Qt looks for the runtime folder again later (the notice comes each time).
-    qInstallMessageHandler(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") ? printMessage : nullptr);
-#endif
     QApplication::setQuitOnLastWindowClosed(false); // only the Exit buttons end the program
 
     cid::TerminationSignals termination;
