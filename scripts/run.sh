@@ -9,7 +9,8 @@ if [ -x build/release/app/cid-setup ]; then
     echo "cid-setup: building what changed in build/release, then starting the program" >&2
 else
     echo "cid-setup: building the program, its window module and the simulated unit in" \
-        "build/release (about 1 to 2 minutes on two cores, once), then starting it" >&2
+        "build/release (once: about 1 to 2 minutes on two cores, longer on a busy machine)," \
+        "then starting it" >&2
 fi
 . scripts/debian-packages.sh
 # shellcheck disable=SC2086
