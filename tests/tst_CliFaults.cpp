@@ -513,10 +513,13 @@ void TestCliFaults::windowsSayNothingOfTheRuntimeFolder()
 {
     QFETCH(int, mode);
     QFETCH(QString, told);
-    QTemporaryDir temp; // Qt's fallback is "runtime-<user>" in the temporary folder
-    const QString runtime = temp.filePath(QStringLiteral("runtime-") +
-                                          QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
+    QTemporaryDir temp; // Qt's fallback is "runtime-<user name>" in the temporary folder
     if (mode != 0) {
+        const passwd *user = getpwuid(geteuid());
+        if (!user)
+            QSKIP("this user has no name, so Qt's fallback folder is named otherwise");
+        const QString runtime =
+            temp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name));
         QVERIFY(QDir().mkdir(runtime));
         QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)), 0);
     }
