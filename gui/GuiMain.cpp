@@ -28,6 +28,18 @@ void sayNoDisplay(const char *why)
     std::fprintf(stderr, "cid-setup: %s; run with --cli to use the terminal instead\n", why);
 }
 
+// Without a login session (root through su or sudo, a service) Qt says on every start, while
+// the application connects, that XDG_RUNTIME_DIR is not set and which folder it uses instead. Qt
+// makes and checks that folder itself (the user's own, mode 0700) and warns when it cannot use
+// it; the notice alone gives the operator nothing to do, so it is not printed. Every other
+// message is, as Qt prints it.
+void printMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 // Qt ends a program whose window system cannot be reached with an abort and a page of advice.
 // While the application connects, the platform's own warnings are dropped and that end becomes
 // one line and the status; everything else is printed as usual.
@@ -42,7 +54,7 @@ void onStartMessage(QtMsgType type, const QMessageLogContext &context, const QSt
     }
     if (context.category && QByteArray(context.category).startsWith("qt.qpa"))
         return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    printMessage(type, context, message);
 }
 
 } // namespace

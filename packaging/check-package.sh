@@ -5,15 +5,15 @@
 # installed place; a confirmed port is stored per user, never beside the program:
 # tests/check-installed-settings.sh), lintian reports no error, and the desktop entry and
 # AppStream metadata validate.
-# Usage: packaging/check-package.sh [BUILD_DIR]   (default: a Release tree in build/package;
-# the test suite passes its own tree, configured with the prefix /usr, to save a build)
+# Usage: packaging/check-package.sh [BUILD_DIR]   (default: the package preset's Release tree in
+# build/package, without tests, fuzz targets or benchmarks; the test suite passes its own tree,
+# configured with the prefix /usr, to save a build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-}
 if [ -z "$build" ]; then
     build=build/package
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCID_BUILD_TESTS=OFF \
-        -DCID_BUILD_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+    cmake --preset package >/dev/null
 fi
 cmake --build "$build" >/dev/null
 rm -f "$build"/cid-setup_*.deb

@@ -141,8 +141,6 @@ void UnitBehaviour::endBurst()
     const Burst burst = burst_;
     burst_ = {};
     bursts_ << burst;
-    emit burstEnded(burst.command, burst.count);
-
     if (isProtocolCommand(burst.command)) {
         protocol_ = burst.command - '0';
     } else {
@@ -150,6 +148,7 @@ void UnitBehaviour::endBurst()
         if (scenario_.garble && burst.command != 'J')
             garbled_ = true; // the unit talks at its new rate from now on
     }
+    emit burstEnded(burst.command, burst.count); // the unit holds the new setting already
     if (scenario_.flood) {
         floodTimer_.start();
         return;
@@ -165,8 +164,10 @@ void UnitBehaviour::endBurst()
 void UnitBehaviour::answer(char command)
 {
     const bool baud = isBaudCommand(command);
-    if (baud && scenario_.protocolOnly)
+    if (baud && scenario_.protocolOnly) {
+        emit answered(command, {});
         return;
+    }
     const int value = baud ? baudCode_ : protocol_;
     QByteArray reply;
     for (int line = 1; line <= scenario_.lines; ++line) {
@@ -182,6 +183,7 @@ void UnitBehaviour::answer(char command)
         for (char &c : reply)
             c = char(random_.bounded(256));
     }
+    emit answered(command, reply);
     if (scenario_.chunked) {
         chunks_ += reply;
         if (!chunkPause_.isActive())

@@ -49,7 +49,10 @@ public:
 signals:
     void bytesReceived(const QByteArray &bytes);
     void bytesSent(const QByteArray &bytes);
+    // A burst of one command is over; protocol() and baudCode() hold what it set.
     void burstEnded(char command, int count);
+    // What the unit answers a command with (nothing: empty), before the line carries it.
+    void answered(char command, const QByteArray &reply);
     void portOpened();
     void portClosed();
     void unplugged();

@@ -20,6 +20,7 @@ using namespace cid;
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -93,6 +94,8 @@ private slots:
     void unwritableOutputEndsNonZeroAfterTheRun();
     void simulationThatCannotStart_data();
     void simulationThatCannotStart();
+    void windowsSayNothingOfTheRuntimeFolder_data();
+    void windowsSayNothingOfTheRuntimeFolder();
 };
 
 // A FIFO (with or without a reader), a folder, a device, the unit's own port: refused before
@@ -524,6 +527,63 @@ void TestCliFaults::simulationThatCannotStart()
     QVERIFY(r.out.isEmpty());
     QVERIFY(r.err.startsWith(QStringLiteral("cid-setup: cannot start the simulated unit\n")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+// Started without a login session (no XDG_RUNTIME_DIR: root through su, a service), the windows
+// say nothing of the runtime folder Qt uses instead; a real fault of that folder is still told.
+void TestCliFaults::windowsSayNothingOfTheRuntimeFolder_data()
+{
+    QTest::addColumn<int>("mode"); // of the folder Qt falls back to, made beforehand; 0: none
+    QTest::addColumn<QString>("told");
+    QTest::newRow("none yet") << 0 << QString();
+    QTest::newRow("others may read it") << 0755 << "wrong permissions on runtime directory";
+}
+
+void TestCliFaults::windowsSayNothingOfTheRuntimeFolder()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, told);
+    QTemporaryDir temp; // Qt's fallback is "runtime-<user name>" in the temporary folder
+    if (mode != 0) {
+        const passwd *user = getpwuid(geteuid());
+        if (!user)
+            QSKIP("this user has no name, so Qt's fallback folder is named otherwise");
+        const QString runtime =
+            temp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name));
+        QVERIFY(QDir().mkdir(runtime));
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)), 0);
+    }
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--simulate")};
+    launch.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    launch.environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    launch.environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                              temp.filePath(QStringLiteral("c")));
+    QProcessEnvironment environment = programEnvironment(launch);
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CID_SETUP_BIN), launch.arguments);
+    // The simulated unit is told of once the application has connected to its platform, which
+    // is when Qt looks for the runtime folder.
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(program.readAllStandardError()),
+                              err.contains(QLatin1String("opens the simulated unit"))),
+                             20000);
+    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    const ProgramResult r = finishProgram(program, 20000);
+    QCOMPARE(r.status, 128 + SIGTERM);
+    QStringList lines = (err + r.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto unitLine = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+        return line.startsWith(QLatin1String("cid-setup: every port number opens"));
+    });
+    QVERIFY(unitLine != lines.end());
+    lines.erase(unitLine);
+    if (told.isEmpty())
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    else
+        QVERIFY2(lines.size() == 1 && lines[0].contains(told),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestCliFaults)

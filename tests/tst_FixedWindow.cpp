@@ -1,9 +1,11 @@
 // What a fixed window does when the desktop asks more of it than its layout allows: a close
 // request runs its Exit, a minimise, maximise or full-screen request is undone, a size forced
 // on it is taken back, and a window manager that insists on its own size does not make the
-// window take its size back for ever.
+// window take its size back for ever; a window placed elsewhere as it first shows goes back to
+// the middle.
 #include "widgets/FixedWindow.h"
 
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -13,6 +15,7 @@ using namespace cid;
 class TestFixedWindow : public QObject {
     Q_OBJECT
 private slots:
+    void centredThoughPlacedElsewhere();
     void foreignRequestsAreUndone_data();
     void foreignRequestsAreUndone();
     void closeRequestRunsExit();
@@ -54,7 +57,54 @@ protected:
     }
 };
 
+bool isCentred(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    QRect centred = frame;
+    centred.moveCenter(window->screen()->availableGeometry().center());
+    return frame.topLeft() == centred.topLeft();
+}
+
+// Stands for a window manager whose own placement crosses the window's moves: each time the
+// window stands in the middle, the manager places it near the corner of the work area again,
+// three times over.
+class CrossingPlacer : public QObject {
+public:
+    int placements = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Move && placements < 3 && isCentred(window)) {
+            ++placements;
+            QMetaObject::invokeMethod(
+                window,
+                [window] {
+                    const QPoint corner = window->screen()->availableGeometry().topLeft();
+                    window->windowHandle()->setFramePosition(corner + QPoint(7, 9));
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+// A window manager that places the window itself after the window has centred itself (the two
+// cross): the window goes back to the middle of the work area each time.
+void TestFixedWindow::centredThoughPlacedElsewhere()
+{
+    QWidget window;
+    window.setFixedSize(kOwnSize);
+    new FixedWindow(&window, [] {});
+    CrossingPlacer placer;
+    window.installEventFilter(&placer);
+    window.show();
+    QTRY_COMPARE(placer.placements, 3);
+    QTRY_VERIFY(isCentred(&window));
+}
 
 void TestFixedWindow::foreignRequestsAreUndone_data()
 {

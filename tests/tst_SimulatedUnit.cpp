@@ -53,6 +53,8 @@ private slots:
     void linkReplacesOnlyItsOwnKind();
     void toolCleansUpOnEverySignal_data();
     void toolCleansUpOnEverySignal();
+    void toolLogsWhatTheUnitNowHolds_data();
+    void toolLogsWhatTheUnitNowHolds();
 };
 
 void TestSimulatedUnit::parsesScenarios_data()
@@ -373,6 +375,56 @@ void TestSimulatedUnit::toolCleansUpOnEverySignal()
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+}
+
+// cid-unit-sim's log: after a command, the settings the unit holds now (the command's own, not
+// those it held before) and what it answers.
+void TestSimulatedUnit::toolLogsWhatTheUnitNowHolds_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<char>("command");
+    QTest::addColumn<QString>("holds");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("protocol 2") << "lines=2" << '2' << "protocol 2, baud code 26"
+                                << "|L1 PR=2..L2 PR=2..|";
+    QTest::newRow("9600") << "lines=1" << 'G' << "protocol 1, baud code 23"
+                          << "|L1 BR=23..|";
+    QTest::newRow("no answer") << "protocol-only" << 'E' << "protocol 1, baud code 21"
+                               << "nothing";
+}
+
+void TestSimulatedUnit::toolLogsWhatTheUnitNowHolds()
+{
+    QFETCH(QString, scenario);
+    QFETCH(char, command);
+    QFETCH(QString, holds);
+    QFETCH(QString, answer);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("unit"));
+    QProcess tool;
+    tool.start(QStringLiteral(CID_UNIT_SIM_BIN),
+               {QStringLiteral("--link"), link, QStringLiteral("--scenario"), scenario});
+    QVERIFY(tool.waitForStarted());
+    QTRY_VERIFY(QFileInfo(link).isSymLink());
+    Program program(link);
+    QVERIFY(program.link.setPortOpen(true));
+    program.send(command, 5);
+    // The rest of the log's line that holds `start`, from there on.
+    QString log;
+    const auto line = [&log](const QString &start) {
+        const qsizetype at = log.indexOf(start);
+        const qsizetype end = at < 0 ? -1 : log.indexOf(QLatin1Char('\n'), at);
+        return end < 0 ? QString() : log.mid(at, end - at);
+    };
+    const QString c{QLatin1Char(command)};
+    const QString burst = QStringLiteral("command '%1' x5: ").arg(c);
+    const QString reply = QStringLiteral("answer to '%1': ").arg(c);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (log += QString::fromUtf8(tool.readAllStandardOutput()), !line(reply).isEmpty()), 20000);
+    QCOMPARE(line(burst), burst + QStringLiteral("the unit now holds ") + holds);
+    QVERIFY2(line(reply).endsWith(answer), qPrintable(line(reply)));
+    tool.terminate();
+    QVERIFY(tool.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedUnit)

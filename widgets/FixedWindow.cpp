@@ -17,14 +17,19 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
 {
     window->installEventFilter(this);
     // The window manager's frame is known a few milliseconds after the window is on the screen,
-    // and no event says when: look for it every 20 ms for three seconds (room for a loaded
-    // machine), then re-centre once.
+    // and no event says when; and a window manager may still place the window itself after the
+    // window's own move (its placement and the move cross). So every 20 ms for three seconds (room
+    // for a loaded machine) the frame is put back in the middle whenever it is elsewhere; once the
+    // frame is known and has stayed in the middle for a fifth of a second, the window is the
+    // operator's to move.
     frameWatch_.setInterval(20);
     connect(&frameWatch_, &QTimer::timeout, this, [this] {
         const bool framed = window_->frameGeometry().size() != window_->size();
-        if (framed)
-            centreOnScreen(window_);
-        if (framed || ++frameChecks_ == 150)
+        if (centreOnScreen(window_))
+            framedAndCentred_ = 0;
+        else if (framed)
+            ++framedAndCentred_;
+        if (framedAndCentred_ == 10 || ++frameChecks_ == 150)
             frameWatch_.stop();
     });
 }

@@ -11,10 +11,10 @@ class QWidget;
 namespace cid {
 
 // What both windows do on the desktop beyond their look: the first time a window shows it is
-// centred on its screen, and centred again, frame and all, once the window manager has put its
-// frame around it (the frame's size is only known then); a close request from the system (the
-// windows ask for no close box, but a window manager or Alt+F4 can still ask) acts as the
-// window's Exit button, and a request to minimise, maximise, fill the screen or resize is
+// centred on its screen, and kept there, frame and all, until the window manager has put its
+// frame around it (the frame's size is only known then) and left it in place; a close request from
+// the system (the windows ask for no close box, but a window manager or Alt+F4 can still ask) acts
+// as the window's Exit button, and a request to minimise, maximise, fill the screen or resize is
 // undone.
 class FixedWindow : public QObject {
     Q_OBJECT
@@ -33,6 +33,7 @@ private:
     bool centred_ = false;
     QTimer frameWatch_;
     int frameChecks_ = 0;
+    int framedAndCentred_ = 0; // checks in a row that found the frame known and in the middle
     QElapsedTimer takeBackClock_;
     int takeBacks_ = 0;
 };

@@ -76,14 +76,17 @@ QIcon applicationIcon()
     return icon;
 }
 
-void centreOnScreen(QWidget *window)
+bool centreOnScreen(QWidget *window)
 {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
-        return;
+        return false;
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
+    if (frame.topLeft() == window->frameGeometry().topLeft())
+        return false;
     window->move(frame.topLeft());
+    return true;
 }
 
 } // namespace cid

@@ -23,7 +23,8 @@ QPixmap loadPicture(const QString &path);
 // The program's icon in all its sizes.
 QIcon applicationIcon();
 
-// Places the window in the middle of the screen it is on.
-void centreOnScreen(QWidget *window);
+// Places the window, frame and all, in the middle of the work area of the screen it is on;
+// false when it stands there already.
+bool centreOnScreen(QWidget *window);
 
 } // namespace cid

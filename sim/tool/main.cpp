@@ -74,12 +74,17 @@ int main(int argc, char *argv[])
     QObject::connect(&unit, &cid::sim::SimulatedUnit::bytesSent,
                      [](const QByteArray &b) { log(QStringLiteral("-> ") + describe(b)); });
     QObject::connect(&unit, &cid::sim::SimulatedUnit::burstEnded, [&unit](char command, int n) {
-        log(QStringLiteral("command '%1' x%2: protocol %3, baud code %4")
+        log(QStringLiteral("command '%1' x%2: the unit now holds protocol %3, baud code %4")
                 .arg(QLatin1Char(command))
                 .arg(n)
                 .arg(unit.protocol())
                 .arg(unit.baudCode()));
     });
+    QObject::connect(
+        &unit, &cid::sim::SimulatedUnit::answered, [](char command, const QByteArray &reply) {
+            const QString what = reply.isEmpty() ? QStringLiteral("nothing") : describe(reply);
+            log(QStringLiteral("answer to '%1': %2").arg(QString(QLatin1Char(command)), what));
+        });
     QObject::connect(&unit, &cid::sim::SimulatedUnit::portOpened,
                      [] { log(QStringLiteral("a program opened the port")); });
     QObject::connect(&unit, &cid::sim::SimulatedUnit::portClosed,
