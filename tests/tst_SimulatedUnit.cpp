@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace cid;
 using cid::sim::Scenario;
@@ -44,6 +47,7 @@ private slots:
     void answersAsTheScenarioSays();
     void answersWhileTheCodesStillCome_data();
     void answersWhileTheCodesStillCome();
+    void answersAtOnceRightAfterTheOpening();
     void repliesSatisfyTheParser_data();
     void repliesSatisfyTheParser();
     void garbledUntilReplugged();
@@ -181,6 +185,33 @@ void TestSimulatedUnit::answersWhileTheCodesStillCome()
     QVERIFY2(events.startsWith(QLatin1Char('s')), qPrintable(events));
     QCOMPARE(events.count(QLatin1Char('s')), writes);
     QCOMPARE(events.count(QLatin1Char('e')), 1);
+}
+
+// The program writes its first code the moment it has opened the terminal: the unit hears of
+// the opening first, so the answer it gives at once reaches the program.
+void TestSimulatedUnit::answersAtOnceRightAfterTheOpening()
+{
+    SimulatedUnit unit(*Scenario::parse(QStringLiteral("at-once,lines=2")));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    // Opened and written before the unit's event loop runs again, as another process does.
+    const int fd = ::open(QFile::encodeName(unit.portPath()).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    auto closing = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(::write(fd, "5", 1), ssize_t(1));
+    QByteArray received;
+    const QByteArray expected = records("PR", 5, {1, 2}).toLatin1();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            char buffer[256];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                received.append(buffer, n);
+            return received.size() >= expected.size();
+        }(),
+        5000);
+    QCOMPARE(received, expected);
 }
 
 // A whole exchange as a run makes it, judged by the program's own parser.
