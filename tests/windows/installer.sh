@@ -2,8 +2,9 @@
 # The installer under wine: /S installs per machine into Program Files with a Start-menu entry
 # and an Apps & features entry; the installed program runs a headless simulated run to
 # success; started as a window by a user who may not write in Program Files, it keeps its
-# settings in %APPDATA%\cid-setup; the uninstaller (/S) removes every file it installed, the
-# entry and the shortcut.
+# settings in %APPDATA%\cid-setup; the uninstaller removes every file it installed, the entry
+# and the shortcut: waited for in place (_?=) as README.txt tells a script, and with /S alone
+# as Apps & features runs it. The shipped files include Qt Serial Port's source and patches.
 #
 # installer.sh INSTALLER
 set -euo pipefail
@@ -13,7 +14,10 @@ here=$(dirname "$0")
 . "$here/x-session.sh"
 
 folder="$WINEPREFIX/drive_c/Program Files/cid-setup"
-shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/تنظيم پروتکل و بادريت نيوارو - Caller-ID Unit Setup.lnk"
+# The Persian name in the Start menu and Apps & features as a Persian keyboard types it (ی,
+# U+06CC), so a search finds it; the window captions keep the program's own spelling (ي).
+name='تنظیم پروتکل و بادریت نیوارو - Caller-ID Unit Setup'
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\cid-setup'
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 appdata_unix=$(winepath -u "$appdata" 2>/dev/null)
@@ -34,7 +38,9 @@ rm -rf "$appdata_unix/cid-setup"
 
 wine "$installer" /S || fail "the installer ended with $?"
 for file in cid-setup.exe cid-setup.com Qt6Core.dll Qt6SerialPort.dll platforms/qwindows.dll \
-    README.txt LICENSES/THIRD-PARTY.txt uninstall.exe; do
+    README.txt LICENSES/THIRD-PARTY.txt LICENSES/source/qtserialport-6.4.2.tar.xz \
+    LICENSES/source/qtserialport-6.4.2-wine-read.patch \
+    LICENSES/source/qtserialport-6.4.2-QTBUG-108450-notifier-queue.patch uninstall.exe; do
     [ -f "$folder/$file" ] || fail "not installed: $file"
 done
 installed=$(cd "$folder" && find . -type f | sort)
@@ -42,8 +48,8 @@ installed=$(cd "$folder" && find . -type f | sort)
 wine reg export "$key" "$(winepath -w "$work/entry.reg")" /y >/dev/null 2>&1 ||
     fail "no Apps & features entry"
 entry=$(iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r')
-for value in '"DisplayName"="تنظيم پروتکل و بادريت نيوارو - Caller-ID Unit Setup"' \
-    '"DisplayVersion"="1.00"' '"DisplayIcon"="C:\\Program Files\\cid-setup\\cid-setup.exe,0"' \
+for value in "\"DisplayName\"=\"$name\"" \
+    '"DisplayVersion"="1.0.0"' '"DisplayIcon"="C:\\Program Files\\cid-setup\\cid-setup.exe,0"' \
     '"UninstallString"="\"C:\\Program Files\\cid-setup\\uninstall.exe\""' \
     '"QuietUninstallString"="\"C:\\Program Files\\cid-setup\\uninstall.exe\" /S"'; do
     grep -qxF "$value" <<<"$entry" || fail "Apps & features entry lacks $value:
@@ -87,7 +93,24 @@ x_click "$main" 67 123 # Exit (Command5)
 x_gone 'تنظيم پروتکل و بادريت نيوارو ' || fail "Exit left the main window open"
 chmod -R u+w "$folder"
 
-# The uninstaller copies itself away and removes the folder: wait for it.
+# A script that waits for the uninstaller, as README.txt shows: in place (_?=), so it returns
+# once everything else is gone; the uninstaller itself and the folder go after it.
+printf '%s\r\n' '@echo off' \
+    '"C:\Program Files\cid-setup\uninstall.exe" /S _?=C:\Program Files\cid-setup' \
+    'echo status %ERRORLEVEL%' 'del "C:\Program Files\cid-setup\uninstall.exe"' \
+    'rmdir "C:\Program Files\cid-setup"' >"$work/uninstall.bat"
+said=$(wine cmd /c "$(winepath -w "$work/uninstall.bat")" 2>/dev/null | tr -d '\r' || true)
+[ "$said" = 'status 0' ] || fail "the waited-for uninstaller: $said"
+if [ -e "$folder" ]; then
+    fail "left behind when the uninstaller returned: $(cd "$folder" && find . | sort | tr '\n' ' ')"
+fi
+[ ! -e "$shortcut" ] || fail "the Start-menu entry stayed"
+wine reg query "$key" >/dev/null 2>&1 && fail "the Apps & features entry stayed"
+
+# Installed again, and removed as Apps & features does it (QuietUninstallString): /S alone
+# copies the uninstaller away and returns at once, so here the test waits for the folder to go.
+wine "$installer" /S || fail "the second installation ended with $?"
+[ "$(cd "$folder" && find . -type f | sort)" = "$installed" ] || fail "installed again differently"
 wine "C:\\Program Files\\cid-setup\\uninstall.exe" /S
 for _ in $(seq 300); do
     [ -e "$folder" ] || break
@@ -99,4 +122,4 @@ fi
 [ ! -e "$shortcut" ] || fail "the Start-menu entry stayed"
 wine reg query "$key" >/dev/null 2>&1 && fail "the Apps & features entry stayed"
 echo "PASS: installed $(wc -l <<<"$installed") files, ran headless and as a window" \
-    "(settings in $appdata\\cid-setup), uninstalled every file"
+    "(settings in $appdata\\cid-setup), uninstalled every file (waited for with _?=, and /S)"
