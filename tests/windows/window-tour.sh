@@ -3,14 +3,19 @@
 # original Windows program leaves it, a simulated unit on a pseudo-terminal mapped to COM12.
 # The port dialog opens centred, with no close, minimise or maximise box; the operator types
 # 12 and presses OK; the main window opens, Start runs against the unit, and the success panel
-# shows. Takes a picture of each step (windows-*.png in PICTURES).
+# shows; Exit ends the program with status 0 (a crash never does). Takes a picture of each step
+# (windows-*.png in PICTURES). SCENARIO: how the unit answers (the simulated unit's default);
+# PROGRAM: the program started, cid-setup.exe, or cid-setup.com, which starts the .exe for the
+# windows and passes its exit status on.
 #
-# window-tour.sh PORTABLE_ZIP HOST_UNIT_SIM RENDERED_PICTURES PICTURES
+# window-tour.sh PORTABLE_ZIP HOST_UNIT_SIM RENDERED_PICTURES PICTURES [SCENARIO [PROGRAM]]
 set -euo pipefail
 zip=$1
 unit_sim=$2
 rendered=$3
 pictures=$4
+scenario=${5:-}
+started_program=${6:-cid-setup.exe}
 : "${WINEPREFIX:?the wine prefix to run in}"
 here=$(dirname "$0")
 . "$here/x-session.sh"
@@ -37,12 +42,13 @@ program=$(ls -d "$work"/cid-setup-*/)
 comment=$'; \xca\xe4\xd9\xed\xe3\xc7\xca \xe4\xed\xe6\xc7\xd1\xe6\r\n'
 printf '%s[Setting]\r\nCallerIDPort=7\r\n' "$comment" >"$program/Setting.ini"
 
-"$unit_sim" --link "$work/unit12" >"$work/unit.log" 2>&1 &
+"$unit_sim" --link "$work/unit12" --scenario "$scenario" >"$work/unit.log" 2>&1 &
 pids+=($!)
 ln -sfn "$work/unit12" "$WINEPREFIX/dosdevices/com12"
 
-wine "$program/cid-setup.exe" >"$work/program.log" 2>&1 &
-pids+=($!)
+wine "$program/$started_program" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
 
 # The port dialog: 3690 x 2040 twips of client area (246 x 136 pixels), centred.
 dialog=$(x_window 'نيوارو') || fail "no port dialog"
@@ -100,5 +106,14 @@ differing=$(compare -metric AE -fuzz 8% "$work/expected.png" "$work/shown.png" n
 
 x_click "$main" 172 169 # Exit on the success panel (Command8)
 x_gone 'تنظيم پروتکل و بادريت نيوارو ' || fail "Exit on the success panel left the window open"
-echo "PASS: port dialog, OK with port 12, main window, Start against COM12, success panel;" \
+set +e
+wait "$program_pid"
+status=$?
+set -e
+if grep -q '^wine: Unhandled' "$work/program.log"; then
+    fail "the program crashed: $(grep '^wine: Unhandled' "$work/program.log")"
+fi
+[ "$status" = 0 ] || fail "the program ended with status $status"
+echo "PASS: port dialog, OK with port 12, main window, Start against COM12" \
+    "(${scenario:-the default unit}), success panel, status 0 ($started_program);" \
     "pictures in $pictures"
