@@ -59,7 +59,8 @@ eval "$(xdotool getwindowgeometry --shell "$dialog")"
     [ $((Y - (768 - HEIGHT) / 2)) -ge -3 ] && [ $((Y - (768 - HEIGHT) / 2)) -le 3 ] ||
     fail "port dialog at $X,$Y, not centred"
 x_painted "$dialog" || fail "the port dialog is not drawn"
-x_picture "$dialog" "$pictures/windows-port-dialog.png" || fail "no picture windows-port-dialog: the window went away"
+x_picture "$dialog" "$pictures/windows-port-dialog.png" ||
+    fail "no picture windows-port-dialog: the window went away"
 # No box on the caption: its right end is caption colour only.
 spread=$(convert "$pictures/windows-port-dialog.png" -crop "60x$((x_caption - 4))+$((WIDTH - 64))+$((x_border + 2))" \
     -colorspace gray -format '%[fx:standard_deviation]' info:)
@@ -80,7 +81,8 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" = $((356 + 2 * x_border)) ] && [ "$HEIGHT" = $((352 + 2 * x_border + x_caption)) ] ||
     fail "main window is ${WIDTH}x$HEIGHT"
 x_painted "$main" || fail "the main window is not drawn"
-x_picture "$main" "$pictures/windows-main-window.png" || fail "no picture windows-main-window: the window went away"
+x_picture "$main" "$pictures/windows-main-window.png" ||
+    fail "no picture windows-main-window: the window went away"
 
 x_click "$main" 285 123 # Start (Command1)
 for _ in $(seq 50); do
@@ -88,14 +90,16 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 sleep 1
-x_picture "$main" "$pictures/windows-main-window-running.png" || fail "no picture windows-main-window-running: the window went away"
+x_picture "$main" "$pictures/windows-main-window-running.png" ||
+    fail "no picture windows-main-window-running: the window went away"
 for _ in $(seq 200); do
     grep -q 'the program closed the port' "$work/unit.log" && break
     sleep 0.1
 done
 grep -q 'the program closed the port' "$work/unit.log" || fail "the run did not end"
 sleep 1.5
-x_picture "$main" "$pictures/windows-success-panel.png" || fail "no picture windows-success-panel: the window went away"
+x_picture "$main" "$pictures/windows-success-panel.png" ||
+    fail "no picture windows-success-panel: the window went away"
 
 # The success panel's picture where the layout puts it (Image3: 24, 23 on the panel).
 convert "$rendered/success.png" -background white -flatten "$work/expected.png"
