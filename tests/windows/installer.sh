@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The installer under wine: /S installs per machine into Program Files with a Start-menu entry
-# and an Apps & features entry; the installed program runs a headless simulated run to
-# success; started as a window by a user who may not write in Program Files, it keeps its
-# settings in %APPDATA%\cid-setup; the uninstaller removes every file it installed, the entry
+# The installer under wine: by hand, in English, its caption names the product once; /S
+# installs per machine into Program Files with a Start-menu entry and an Apps & features entry;
+# the installed program runs a headless simulated run to success; started as a window by a
+# user who may not write in Program Files, it keeps its settings in %APPDATA%\cid-setup; the uninstaller removes every file it installed, the entry
 # and the shortcut: waited for in place (_?=) as README.txt tells a script, and with /S alone
 # as Apps & features runs it. The shipped files include Qt Serial Port's source and patches.
 #
@@ -35,6 +35,30 @@ fail() {
 }
 [ ! -e "$folder" ] || fail "already installed: $folder"
 rm -rf "$appdata_unix/cid-setup"
+
+# Started by hand on an English system: the language question, then the installer's window,
+# whose caption names the product once (not "Caller-ID Unit Setup Setup"); Cancel asks, and
+# yes leaves without installing.
+LC_ALL=C.UTF-8 wine "$installer" >"$work/by-hand.log" 2>&1 &
+by_hand=$!
+pids+=($by_hand)
+language=$(x_window 'Installer Language') || fail "no language question"
+xdotool key --window "$language" Return
+welcome=$(x_window 'Caller-ID Unit Setup 1.0.0 - Installer') ||
+    fail "no installer window so named: $(xdotool search --onlyvisible --name . getwindowname %@)"
+xdotool key --window "$welcome" Escape
+for _ in $(seq 50); do
+    [ "$(xdotool search --onlyvisible --name '^Caller-ID Unit Setup 1.0.0 - Installer$' |
+        wc -l)" -ge 2 ] && break
+    sleep 0.1
+done
+xdotool key Return # yes, quit
+for _ in $(seq 100); do
+    kill -0 "$by_hand" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$by_hand" 2>/dev/null && fail "the installer did not leave when cancelled"
+[ ! -e "$folder" ] || fail "the cancelled installer installed"
 
 wine "$installer" /S || fail "the installer ended with $?"
 for file in cid-setup.exe cid-setup.com Qt6Core.dll Qt6SerialPort.dll platforms/qwindows.dll \
