@@ -2,9 +2,9 @@
 # The installer under wine: by hand, in English, its caption names the product once; /S
 # installs per machine into Program Files with a Start-menu entry and an Apps & features entry;
 # the installed program runs a headless simulated run to success; started as a window by a
-# user who may not write in Program Files, it keeps its settings in %APPDATA%\cid-setup; the uninstaller removes every file it installed, the entry
-# and the shortcut: waited for in place (_?=) as README.txt tells a script, and with /S alone
-# as Apps & features runs it. The shipped files include Qt Serial Port's source and patches.
+# user who may not write in Program Files, it keeps its settings in %APPDATA%\cid-setup; the
+# uninstaller removes every file it installed, the entry and the shortcut: waited for in place
+# (_?=) as README.txt tells a script, and with /S alone as Apps & features runs it. The shipped files include Qt Serial Port's source and patches.
 #
 # installer.sh INSTALLER
 set -euo pipefail
