@@ -4,7 +4,8 @@
 # the installed program runs a headless simulated run to success; started as a window by a
 # user who may not write in Program Files, it keeps its settings in %APPDATA%\cid-setup; the
 # uninstaller removes every file it installed, the entry and the shortcut: waited for in place
-# (_?=) as README.txt tells a script, and with /S alone as Apps & features runs it. The shipped files include Qt Serial Port's source and patches.
+# (_?=) as README.txt tells a script, and with /S alone as Apps & features runs it. The
+# shipped files include Qt Serial Port's source and patches.
 #
 # installer.sh INSTALLER
 set -euo pipefail
