@@ -25,6 +25,11 @@ appdata_unix=$(winepath -u "$appdata" 2>/dev/null)
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    # A Windows program outlives its wine launcher: end the installer itself, so that its
+    # windows do not stand in the way of the next check.
+    if [ -n "${by_hand:-}" ] && kill -0 "$by_hand" 2>/dev/null; then
+        wine taskkill /f /im "$(basename "$installer")" >/dev/null 2>&1 || true
+    fi
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     [ -d "$folder" ] && chmod -R u+w "$folder"
     rm -rf "$work"
@@ -43,20 +48,29 @@ rm -rf "$appdata_unix/cid-setup"
 LC_ALL=C.UTF-8 wine "$installer" >"$work/by-hand.log" 2>&1 &
 by_hand=$!
 pids+=($by_hand)
-language=$(x_window 'Installer Language') || fail "no language question"
-xdotool key --window "$language" Return
-welcome=$(x_window 'Caller-ID Unit Setup 1.0.0 - Installer') ||
-    fail "no installer window so named: $(xdotool search --onlyvisible --name . getwindowname %@)"
-xdotool key --window "$welcome" Escape
-for _ in $(seq 50); do
-    [ "$(xdotool search --onlyvisible --name '^Caller-ID Unit Setup 1.0.0 - Installer$' |
-        wc -l)" -ge 2 ] && break
-    sleep 0.1
+caption='Caller-ID Unit Setup 1.0.0 - Installer'
+windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
+welcome=
+for _ in $(seq 100); do
+    for id in $(windows_named 'Installer Language'); do
+        xdotool key --window "$id" Return 2>/dev/null || true # the language offered
+    done
+    welcome=$(windows_named "$caption" | head -n 1)
+    [ -n "$welcome" ] && break
+    sleep 0.3
 done
-xdotool key Return # yes, quit
+[ -n "$welcome" ] ||
+    fail "no installer window so named: $(xdotool search --onlyvisible --name . getwindowname %@)"
 for _ in $(seq 100); do
     kill -0 "$by_hand" 2>/dev/null || break
-    sleep 0.1
+    # Escape is Cancel, which asks in a box with the same caption: yes.
+    named=$(windows_named "$caption")
+    if [ "$(wc -l <<<"$named")" -ge 2 ]; then
+        xdotool key Return 2>/dev/null || true
+    elif [ -n "$named" ]; then
+        xdotool key --window "$named" Escape 2>/dev/null || true
+    fi
+    sleep 0.3
 done
 kill -0 "$by_hand" 2>/dev/null && fail "the installer did not leave when cancelled"
 [ ! -e "$folder" ] || fail "the cancelled installer installed"
