@@ -51,7 +51,10 @@ built=$SECONDS
 # A fresh prefix, an X server for the batch (wine's desktop starts with the first program,
 # so the display must be there before), and one wineserver.
 export WINEPREFIX=$PWD/build/windows/wine
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No mono or gecko prompts; no winemenubuilder: it would write the Start-menu entries the
+# installer makes into the host's menus, and while it reads them it holds the program's folder,
+# which the uninstaller that follows then cannot remove.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 [ ! -d "$WINEPREFIX" ] || wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 pids=()
