@@ -20,4 +20,9 @@ void prepareWindowsStreams();
 // characters the operator typed (Persian digits in a port number, say).
 QStringList windowsArguments();
 
+// For the console twin: runs the windowed program (cid-setup.exe beside this one) with the
+// same command line and standard handles, waits for it and returns its exit status; 1, with
+// a line on standard error, when it cannot be started.
+int runWindowedTwin();
+
 } // namespace cid

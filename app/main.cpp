@@ -1,6 +1,8 @@
 #include "cli/CliMain.h"
 #include "cli/PortList.h"
+#ifndef CID_CONSOLE_TWIN
 #include "gui/GuiMain.h"
+#endif
 #include "options/ExitStatus.h"
 #include "options/ProgramOptions.h"
 #include "session/TerminationSignals.h"
@@ -21,7 +23,13 @@ namespace {
 // folder once installed.
 int runGui(int argc, char *argv[], const cid::ProgramOptions &options)
 {
-#ifdef CID_GUI_MODULE
+#if defined(CID_CONSOLE_TWIN)
+    // The console twin needs Qt Core only: the windowed program shows the windows.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    Q_UNUSED(options);
+    return cid::runWindowedTwin();
+#elif defined(CID_GUI_MODULE)
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     const QString dir = QFileInfo(program).absolutePath();
     QString error;

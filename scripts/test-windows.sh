@@ -6,12 +6,21 @@
 #     parser, command codes, settings file, in-process unit, the headless mode end to end);
 #   - the resources as the built .exe and .com carry them;
 #   - whole headless runs against a simulated unit on a pseudo-terminal mapped to COM3,
-#     COM10, COM11 (nothing there) and COM12, compared with the Linux program's runs;
-#   - the windows on an X server (Xvfb): dialog, OK, main window, Start, success panel,
+#     COM10, COM11 (nothing there) and COM12 to COM18, compared with the Linux program's
+#     runs, among them units that answer at once (whole, interleaved with the codes, one byte
+#     at a time), four runs in one process, and a unit that goes away amid a run;
+#   - a soak: 100 whole runs in the one prefix against units that answer at once, each as
+#     the Linux program's, none crashed;
+#   - a crash is a failure: the prefix has no debugger to take it;
+#   - the windows on an X server (Xvfb): dialog, OK, main window, Start, success panel
+#     (once more against a unit that answers at once, interleaved, one byte at a time),
 #     with pictures in build/windows/windows-pictures (CID_UPDATE_PICTURES=1 copies them to
 #     docs/pictures);
 #   - the port dialog at 150 % (144 dots per inch), drawn at that size by Qt;
-#   - the installer: /S, a run of the installed program, settings in %APPDATA%, uninstall.
+#   - the packages: both Qt Serial Port patches with its source, the licence texts, the
+#     console twin needing Qt Core only;
+#   - the installer: /S, a run of the installed program, settings in %APPDATA%, uninstall
+#     (waited for as README.txt says, then /S alone).
 # The Linux programs the runs are compared with come from CID_HOST_BUILD (a native build
 # tree with cid-setup and cid-unit-sim), else from build/windows-host.
 set -euo pipefail
@@ -42,7 +51,10 @@ built=$SECONDS
 # A fresh prefix, an X server for the batch (wine's desktop starts with the first program,
 # so the display must be there before), and one wineserver.
 export WINEPREFIX=$PWD/build/windows/wine
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No mono or gecko prompts; no winemenubuilder: it would write the Start-menu entries the
+# installer makes into the host's menus, and while it reads them it holds the program's folder,
+# which the uninstaller that follows then cannot remove.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 [ ! -d "$WINEPREFIX" ] || wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 pids=()
@@ -63,6 +75,13 @@ mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 # it prints its objects when it ends
 wineboot -i >/dev/null 2>&1
 wine winecfg /v win10 >/dev/null 2>&1 # the Windows that Qt 6 supports
+# A crash must fail its test: no debugger takes it (wine's own would end the program with
+# status 0, after a crash dialog for a window), so the program ends with the exception code
+# and wine reports it on standard error ("wine: Unhandled ...").
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+    /t REG_SZ /d '' /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto \
+    /t REG_SZ /d 1 /f >/dev/null 2>&1
 # Windows' own frames, drawn by wine, rather than the window manager's.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 prepared=$SECONDS

@@ -342,14 +342,15 @@ QString SerialLink::Input()
 
 QString SerialLink::TakeWaiting()
 {
+    // Only what the event loop has delivered. The program calls this when a wait ends, and
+    // the wait runs the event loop for its whole time, so every byte that arrived in it has
+    // been read into the port's buffer already; a byte the system still holds came at the
+    // wait's end, no different from one a moment later (the next wait takes it, or closing
+    // the port drops it). No synchronous wait here, then: it could only pull such a byte
+    // forward, and on Windows it is the call with which Qt Serial Port 6.4.2's overlapped
+    // I/O notifier takes a result it no longer holds and crashes (QTBUG-108450).
     if (!line().isOpen())
         return {};
-    // Pull in what the system already holds; may announce it through OnComm first, whose
-    // handler then takes its part in arrival order. An in-process line holds nothing back.
-    if (!inProcess_) {
-        port_.waitForReadyRead(0);
-        port_.clearError(); // a wait that found nothing is no fault
-    }
     return Input();
 }
 

@@ -78,8 +78,8 @@ public:
     // How many received characters wait to be read. The program itself never asks; tests use it
     // to show that characters below the receive threshold wait here unannounced.
     qint64 InBufferCount() const;
-    // Everything received so far, below the receive threshold too, including what the system
-    // holds that has not been announced yet. Removes it like Input.
+    // Everything received so far, below the receive threshold too (as the event loop has
+    // delivered it). Removes it like Input.
     QString TakeWaiting();
     int CommEvent() const { return commEvent_; }
 

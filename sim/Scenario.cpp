@@ -33,6 +33,11 @@ struct Flag {
 const Flag Flags[] = {
     {"protocol-only", &Scenario::protocolOnly, "protocol-only baud-rate commands get no answer"},
     {"chunked", &Scenario::chunked, "chunked       replies come in small pieces with pauses"},
+    {"at-once", &Scenario::atOnce,
+     "at-once       each reply as soon as the unit has the code, while the codes still come"},
+    {"interleaved", &Scenario::interleaved,
+     "interleaved   one record after each code, between the codes, from the first on"},
+    {"one-byte", &Scenario::oneByte, "one-byte      replies go out one byte at a time"},
     {"noise", &Scenario::noise, "noise         junk between the records"},
     {"garble", &Scenario::garble,
      "garble        after a baud command other than 57600, replies are garbled until a replug"},

@@ -15,6 +15,9 @@ struct Scenario {
     int mismatchLine = 0;      // this line reports a value other than the one asked for
     bool protocolOnly = false; // baud-rate commands get no answer
     bool chunked = false;      // replies come in small pieces with pauses between
+    bool atOnce = false;       // the answer goes out at a burst's first code, not after it
+    bool interleaved = false;  // one record after each code of a burst, from the first on
+    bool oneByte = false;      // replies go out one byte per write, a few ms apart
     bool noise = false;        // junk without a capital "L" between the records
     bool garble = false;       // after a baud command other than 57600 ("J") the replies
                                // come at the new rate (garbled here) until a replug

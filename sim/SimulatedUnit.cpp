@@ -99,6 +99,9 @@ void SimulatedUnit::onPortEvents()
 
 void SimulatedUnit::onReadable()
 {
+    // The program opened the terminal before it wrote: hear of the opening first, whatever
+    // order the two notifiers fire in (a unit that answers at once must know it is heard).
+    onPortEvents();
     const QByteArray bytes = terminal_->readAvailable();
     if (!bytes.isEmpty())
         takeFromProgram(bytes);

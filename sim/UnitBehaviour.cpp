@@ -6,6 +6,9 @@ namespace {
 
 constexpr int BurstQuietMs = 20; // a command burst ends after this long without a byte
 constexpr int ChunkPauseMs = 15;
+// One-byte mode: longer than the gap after which a pending read on a serial port ends (a few
+// ms), so each byte can end a read of its own.
+constexpr int OneBytePauseMs = 3;
 constexpr int FloodIntervalMs = 10; // about what 57600 baud carries: 58 bytes each
 constexpr int FloodBytes = 58;
 
@@ -27,12 +30,13 @@ UnitBehaviour::UnitBehaviour(const Scenario &scenario, QObject *parent)
     for (QTimer *timer : {&burstEnd_, &replyDelay_, &chunkPause_, &unplugTimer_, &replugTimer_})
         timer->setSingleShot(true);
     burstEnd_.setInterval(BurstQuietMs);
-    chunkPause_.setInterval(ChunkPauseMs);
+    chunkPause_.setInterval(scenario_.oneByte ? OneBytePauseMs : ChunkPauseMs);
+    chunkPause_.setTimerType(Qt::PreciseTimer);
     floodTimer_.setInterval(FloodIntervalMs);
     connect(&burstEnd_, &QTimer::timeout, this, &UnitBehaviour::endBurst);
     connect(&replyDelay_, &QTimer::timeout, this, [this] { answer(pendingCommand_); });
     connect(&chunkPause_, &QTimer::timeout, this, [this] {
-        const int size = 1 + int(random_.bounded(5));
+        const int size = scenario_.oneByte ? 1 : 1 + int(random_.bounded(5));
         send(chunks_.left(size));
         chunks_.remove(0, size);
         if (!chunks_.isEmpty())
@@ -125,6 +129,8 @@ void UnitBehaviour::takeFromProgram(const QByteArray &bytes)
         burst_.command = c;
         ++burst_.count;
         burstEnd_.start();
+        if (scenario_.atOnce || scenario_.interleaved)
+            answerAtOnce(c, burst_.count);
     }
     if (scenario_.unplugAfterBytes >= 0 && !unplugUsed_ &&
         bytesSincePlug_ >= scenario_.unplugAfterBytes) {
@@ -141,14 +147,11 @@ void UnitBehaviour::endBurst()
     const Burst burst = burst_;
     burst_ = {};
     bursts_ << burst;
-    if (isProtocolCommand(burst.command)) {
-        protocol_ = burst.command - '0';
-    } else {
-        baudCode_ = burst.command - 48;
-        if (scenario_.garble && burst.command != 'J')
-            garbled_ = true; // the unit talks at its new rate from now on
-    }
+    if (!scenario_.atOnce && !scenario_.interleaved)
+        takeSetting(burst.command); // else taken with the burst's first code
     emit burstEnded(burst.command, burst.count); // the unit holds the new setting already
+    if (scenario_.atOnce || scenario_.interleaved)
+        return; // taken and answered while the burst came in
     if (scenario_.flood) {
         floodTimer_.start();
         return;
@@ -161,36 +164,86 @@ void UnitBehaviour::endBurst()
     replyDelay_.start(scenario_.replyDelayMs);
 }
 
-void UnitBehaviour::answer(char command)
+void UnitBehaviour::takeSetting(char command)
 {
-    const bool baud = isBaudCommand(command);
-    if (baud && scenario_.protocolOnly) {
-        emit answered(command, {});
+    if (isProtocolCommand(command)) {
+        protocol_ = command - '0';
+    } else {
+        baudCode_ = command - 48;
+        if (scenario_.garble && command != 'J')
+            garbled_ = true; // the unit talks at its new rate from now on
+    }
+}
+
+// The unit has the code with the first byte of a burst: it takes the setting there and then
+// answers, wholly or (interleaved) one record for each code that comes.
+void UnitBehaviour::answerAtOnce(char command, int count)
+{
+    if (count == 1)
+        takeSetting(command);
+    if (!scenario_.interleaved) {
+        if (count == 1)
+            answer(command);
         return;
     }
+    const QList<QByteArray> reply = records(command);
+    if (count == 1 && reply.isEmpty())
+        emit answered(command, {});
+    if (count <= reply.size()) {
+        emit answered(command, reply[count - 1]);
+        sendReply(reply[count - 1]);
+    }
+}
+
+void UnitBehaviour::answer(char command)
+{
+    const QByteArray reply = records(command).join();
+    emit answered(command, reply);
+    sendReply(reply);
+}
+
+QList<QByteArray> UnitBehaviour::records(char command)
+{
+    const bool baud = isBaudCommand(command);
+    if (baud && scenario_.protocolOnly)
+        return {};
     const int value = baud ? baudCode_ : protocol_;
-    QByteArray reply;
+    QList<QByteArray> reply;
     for (int line = 1; line <= scenario_.lines; ++line) {
         int reported = value;
         if (line == scenario_.mismatchLine)
             reported = baud ? (value == 27 ? 20 : value + 1) : value % 8 + 1;
-        reply += 'L' + QByteArray::number(line) + (baud ? " BR=" : " PR=") +
-                 QByteArray::number(reported) + "\r\n";
+        QByteArray record = 'L' + QByteArray::number(line) + (baud ? " BR=" : " PR=") +
+                            QByteArray::number(reported) + "\r\n";
         if (scenario_.noise && line < scenario_.lines)
-            reply += "#~*ab?";
+            record += "#~*ab?";
+        if (garbled_) {
+            for (char &c : record)
+                c = char(random_.bounded(256));
+        }
+        reply << record;
     }
-    if (garbled_) {
-        for (char &c : reply)
-            c = char(random_.bounded(256));
-    }
-    emit answered(command, reply);
-    if (scenario_.chunked) {
-        chunks_ += reply;
-        if (!chunkPause_.isActive())
-            chunkPause_.start();
-    } else {
+    return reply;
+}
+
+void UnitBehaviour::sendReply(const QByteArray &reply)
+{
+    if (!scenario_.chunked && !scenario_.oneByte) {
         send(reply);
+        return;
     }
+    if (reply.isEmpty() || !pluggedIn_ || opens_ == 0)
+        return;
+    chunks_ += reply;
+    if (chunkPause_.isActive())
+        return;
+    if (scenario_.oneByte) { // the first byte at once, then one at a time
+        send(chunks_.left(1));
+        chunks_.remove(0, 1);
+        if (chunks_.isEmpty())
+            return;
+    }
+    chunkPause_.start();
 }
 
 void UnitBehaviour::floodOnce()

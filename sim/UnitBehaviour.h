@@ -15,7 +15,9 @@ namespace cid::sim {
 // of one command character (a protocol digit "1" to "8" or a baud letter "D" to "K") it takes
 // the setting and, after a short delay, answers with one record per answering line: "L", the
 // line digit, four characters (" PR=" or " BR="), the value as decimal text (protocol 1 to 8,
-// baud code 20 to 27), and "\r\n". The scenario can make it answer less, worse or not at all.
+// baud code 20 to 27), and "\r\n". The scenario can make it answer less, worse or not at all;
+// or at once: the whole answer at the first code of a burst, or one record after each code,
+// while the program still sends the rest of the burst.
 //
 // The program closing its port counts as unplugging the unit and plugging it in again: what
 // the unit was about to say is lost, and a garbled rate is forgotten.
@@ -79,7 +81,12 @@ protected:
 
 private:
     void endBurst();
+    void takeSetting(char command);
+    void answerAtOnce(char command, int count);
     void answer(char command);
+    // One record per answering line (with the noise between them), as the line carries them.
+    QList<QByteArray> records(char command);
+    void sendReply(const QByteArray &reply);
     void send(const QByteArray &bytes);
     void floodOnce();
     void floodAtFullSpeed();
@@ -107,7 +114,7 @@ private:
     QTimer unplugTimer_;
     QTimer replugTimer_;
     char pendingCommand_ = 0;
-    QByteArray chunks_; // what chunked mode still has to send
+    QByteArray chunks_; // what chunked or one-byte mode still has to send
     QRandomGenerator random_{20260101};
 };
 

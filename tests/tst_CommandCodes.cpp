@@ -120,7 +120,7 @@ void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
     controller_->TakeWaitingInput();
     QCOMPARE(controller_->Text1(), first + QStringLiteral("L2ab"));
 
-    // Straight from the system, before the event loop has seen it.
+    // More below the threshold: taken once the event loop has delivered it.
     QVERIFY(port_->unit().write("cd5"));
     QTRY_VERIFY_WITH_TIMEOUT((controller_->TakeWaitingInput(),
                               controller_->Text1() == first + QStringLiteral("L2abcd5")),

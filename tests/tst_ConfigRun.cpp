@@ -72,6 +72,11 @@ void TestConfigRun::outcomes_data()
         << "lines=2,mismatch=2" << false
         << fixedEntriesAround(items(false, {1}) + items(false, {2}, false),
                               items(true, {1}) + items(true, {2}, false));
+    QTest::newRow("answers at once: success")
+        << "at-once" << true << fixedEntriesAround(items(false, AllLines), items(true, AllLines));
+    QTest::newRow("interleaved in one-byte pieces: success")
+        << "interleaved,one-byte,lines=2" << true
+        << fixedEntriesAround(items(false, {1, 2}), items(true, {1, 2}));
     QTest::newRow("garbled baud replies: retry")
         << "lines=2,garble" << false << fixedEntriesAround(items(false, {1, 2}), {});
 }

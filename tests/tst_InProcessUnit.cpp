@@ -34,6 +34,8 @@ class TestInProcessUnit : public QObject {
 private slots:
     void answersAsTheScenarioSays_data();
     void answersAsTheScenarioSays();
+    void answersWhileTheCodesStillCome_data();
+    void answersWhileTheCodesStillCome();
     void everyPortNumberOpensTheUnit_data();
     void everyPortNumberOpensTheUnit();
     void bytesCrossThroughTheEventLoop();
@@ -58,6 +60,13 @@ void TestInProcessUnit::answersAsTheScenarioSays_data()
         << "lines=2,mismatch=2" << 'E' << records("BR", 21, {1}) + records("BR", 22, {2}) << 1;
     QTest::newRow("chunked, in pieces")
         << "lines=3,chunked" << '4' << records("PR", 4, {1, 2, 3}) << 4;
+    QTest::newRow("at once") << "at-once" << '5' << records("PR", 5, all) << 1;
+    QTest::newRow("interleaved") << "interleaved,lines=3" << 'D' << records("BR", 20, {1, 2, 3})
+                                 << 1;
+    QTest::newRow("at once, one byte, in pieces")
+        << "at-once,one-byte,lines=1" << '8' << records("PR", 8, {1}) << 3;
+    QTest::newRow("interleaved, one byte, in pieces")
+        << "interleaved,one-byte,lines=2" << 'J' << records("BR", 26, {1, 2}) << 3;
 }
 
 void TestInProcessUnit::answersAsTheScenarioSays()
@@ -82,6 +91,44 @@ void TestInProcessUnit::answersAsTheScenarioSays()
     QCOMPARE(unit.received(), QByteArray(200, command));
     QCOMPARE(command >= 'D' ? unit.baudCode() : unit.protocol(),
              command >= 'D' ? command - 48 : command - '0');
+}
+
+// A unit that answers at once talks while the codes still come: the reply goes out before the
+// burst has ended, whole or one record per code, or one byte per write.
+void TestInProcessUnit::answersWhileTheCodesStillCome_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("writes"); // how many writes the unit makes for the reply
+    QTest::newRow("at once") << "at-once" << 1;
+    QTest::newRow("interleaved") << "interleaved" << 8;
+    QTest::newRow("at once, one byte") << "at-once,one-byte,lines=2" << 18;
+    QTest::newRow("later, by default") << "" << -1;
+}
+
+void TestInProcessUnit::answersWhileTheCodesStillCome()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, writes);
+    InProcessUnit unit(*Scenario::parse(scenario));
+    QVERIFY(unit.start());
+    Program program(unit);
+    QVERIFY(program.open());
+    QString events; // "s" for each write of the unit, "e" where the burst ended
+    connect(&unit, &InProcessUnit::bytesSent, this, [&] { events += QLatin1Char('s'); });
+    connect(&unit, &InProcessUnit::burstEnded, this, [&] { events += QLatin1Char('e'); });
+
+    program.send('2');
+    program.settle();
+    QVERIFY(!program.received.isEmpty());
+    QCOMPARE(program.received,
+             records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}).left(program.received.size()));
+    if (writes < 0) {
+        QCOMPARE(events, QStringLiteral("es"));
+        return;
+    }
+    QVERIFY2(events.startsWith(QLatin1Char('s')), qPrintable(events));
+    QCOMPARE(events.count(QLatin1Char('s')), writes);
+    QCOMPARE(events.count(QLatin1Char('e')), 1);
 }
 
 void TestInProcessUnit::everyPortNumberOpensTheUnit_data()

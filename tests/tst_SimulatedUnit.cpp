@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace cid;
 using cid::sim::Scenario;
@@ -42,6 +45,9 @@ private slots:
     void parsesScenarios();
     void answersAsTheScenarioSays_data();
     void answersAsTheScenarioSays();
+    void answersWhileTheCodesStillCome_data();
+    void answersWhileTheCodesStillCome();
+    void answersAtOnceRightAfterTheOpening();
     void repliesSatisfyTheParser_data();
     void repliesSatisfyTheParser();
     void garbledUntilReplugged();
@@ -67,6 +73,8 @@ void TestSimulatedUnit::parsesScenarios_data()
     QTest::newRow("silent") << "silent" << true << 0;
     QTest::newRow("some lines") << "lines=3,chunked" << true << 3;
     QTest::newRow("blanks") << " lines=2 , noise " << true << 2;
+    QTest::newRow("at once, interleaved, one byte")
+        << "at-once,interleaved,one-byte,lines=4" << true << 4;
     QTest::newRow("too many lines") << "lines=9" << false << 0;
     QTest::newRow("not a number") << "lines=x" << false << 0;
     QTest::newRow("unknown word") << "fast" << false << 0;
@@ -107,6 +115,15 @@ void TestSimulatedUnit::answersAsTheScenarioSays_data()
     QTest::newRow("noise between records")
         << "lines=2,noise" << 'E' << records("BR", 21, {1}) + "#~*ab?" + records("BR", 21, {2});
     QTest::newRow("chunked") << "lines=3,chunked" << '4' << records("PR", 4, {1, 2, 3});
+    QTest::newRow("at once") << "at-once" << '6' << records("PR", 6, all);
+    QTest::newRow("interleaved, line 2 disagrees")
+        << "interleaved,lines=3,mismatch=2" << 'F'
+        << records("BR", 22, {1}) + records("BR", 23, {2}) + records("BR", 22, {3});
+    QTest::newRow("at once, one byte")
+        << "at-once,one-byte,lines=2" << 'H' << records("BR", 24, {1, 2});
+    QTest::newRow("interleaved, one byte, noise")
+        << "interleaved,one-byte,noise,lines=2" << '7'
+        << records("PR", 7, {1}) + "#~*ab?" + records("PR", 7, {2});
 }
 
 void TestSimulatedUnit::answersAsTheScenarioSays()
@@ -132,6 +149,73 @@ void TestSimulatedUnit::answersAsTheScenarioSays()
         QVERIFY2(program.pieces > 3, "chunked replies arrive in pieces");
 }
 
+// A unit that answers at once talks while the codes still come: the reply goes out before the
+// burst has ended, whole or one record per code, or one byte per write.
+void TestSimulatedUnit::answersWhileTheCodesStillCome_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("writes"); // how many writes the unit makes for the reply
+    QTest::newRow("at once") << "at-once" << 1;
+    QTest::newRow("interleaved") << "interleaved" << 8;
+    QTest::newRow("interleaved, three lines") << "interleaved,lines=3" << 3;
+    QTest::newRow("at once, one byte") << "at-once,one-byte,lines=2" << 18;
+    QTest::newRow("later, by default") << "" << -1;
+}
+
+void TestSimulatedUnit::answersWhileTheCodesStillCome()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, writes);
+    SimulatedUnit unit(*Scenario::parse(scenario));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    Program program(unit.portPath());
+    QVERIFY(program.link.setPortOpen(true));
+    QTRY_VERIFY(unit.isPortOpen());
+    QString events; // "s" for each write of the unit, "e" where the burst ended
+    connect(&unit, &SimulatedUnit::bytesSent, this, [&] { events += QLatin1Char('s'); });
+    connect(&unit, &SimulatedUnit::burstEnded, this, [&] { events += QLatin1Char('e'); });
+
+    program.send('2');
+    program.settle();
+    QCOMPARE(program.received,
+             records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}).left(program.received.size()));
+    if (writes < 0) {
+        QCOMPARE(events, QStringLiteral("es"));
+        return;
+    }
+    QVERIFY2(events.startsWith(QLatin1Char('s')), qPrintable(events));
+    QCOMPARE(events.count(QLatin1Char('s')), writes);
+    QCOMPARE(events.count(QLatin1Char('e')), 1);
+}
+
+// The program writes its first code the moment it has opened the terminal: the unit hears of
+// the opening first, so the answer it gives at once reaches the program.
+void TestSimulatedUnit::answersAtOnceRightAfterTheOpening()
+{
+    SimulatedUnit unit(*Scenario::parse(QStringLiteral("at-once,lines=2")));
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    // Opened and written before the unit's event loop runs again, as another process does.
+    const int fd = ::open(QFile::encodeName(unit.portPath()).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    auto closing = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(::write(fd, "5", 1), ssize_t(1));
+    QByteArray received;
+    const QByteArray expected = records("PR", 5, {1, 2}).toLatin1();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            char buffer[256];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                received.append(buffer, n);
+            return received.size() >= expected.size();
+        }(),
+        5000);
+    QCOMPARE(received, expected);
+}
+
 // A whole exchange as a run makes it, judged by the program's own parser.
 void TestSimulatedUnit::repliesSatisfyTheParser_data()
 {
@@ -140,6 +224,7 @@ void TestSimulatedUnit::repliesSatisfyTheParser_data()
     QTest::addColumn<int>("baudOk");
     QTest::newRow("all") << "" << 8 << 8;
     QTest::newRow("chunked with noise") << "chunked,noise,delay-ms=20" << 8 << 8;
+    QTest::newRow("interleaved in one-byte pieces") << "interleaved,one-byte" << 8 << 8;
     QTest::newRow("three lines") << "lines=3" << 3 << 3;
     QTest::newRow("one line disagrees") << "mismatch=4" << 7 << 7;
 }

@@ -2,7 +2,7 @@
 ; program's icon and its Persian and English names, an uninstaller registered in Apps &
 ; features, Persian and English pages; /S installs (and uninstalls) without a question.
 ;
-; makensis -DVERSION=1.0.0 -DDISPLAY_VERSION=1.00 -DFILE_VERSION=1.0.0.0 -DICON=cid-setup.ico
+; makensis -DVERSION=1.0.0 -DFILE_VERSION=1.0.0.0 -DICON=cid-setup.ico
 ;          -DLISTS=folder-with-file-lists -DOUTFILE=setup.exe cid-setup.nsi
 ; LISTS holds install-files.nsh and uninstall-files.nsh: one line per file of the program's
 ; folder, so the uninstaller removes exactly what was installed.
@@ -17,11 +17,17 @@ RequestExecutionLevel admin
 !include FileFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\cid-setup"
-!define NAME_FA "تنظيم پروتکل و بادريت نيوارو"
+; The Persian name as a Persian keyboard types it (Persian yeh, U+06CC), so that searching the
+; Start menu or Apps & features finds it; the program's window captions spell it with Arabic
+; yeh (U+064A), as the program always has. Inside these words the two letters look the same.
+!define NAME_FA "تنظیم پروتکل و بادریت نیوارو"
 !define NAME_EN "Caller-ID Unit Setup"
 !define SHORTCUT "$SMPROGRAMS\${NAME_FA} - ${NAME_EN}.lnk"
 
 Name "$(ProductName)"
+; The English name ends in "Setup" already: captions and titles that add the word, not twice.
+Caption "$(InstallerCaption)"
+UninstallCaption "$(UninstallerCaption)"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\cid-setup"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -30,13 +36,16 @@ BrandingText "cid-setup ${VERSION}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!define MUI_ABORTWARNING_TEXT "$(AbortWarning)"
 !define MUI_LANGDLL_REGISTRY_ROOT HKLM
 !define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MUI_LANGDLL_REGISTRY_VALUENAME "Installer Language"
 
+!define MUI_WELCOMEPAGE_TITLE "$(WelcomeTitle)"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TITLE "$(FinishTitle)"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -47,17 +56,27 @@ BrandingText "cid-setup ${VERSION}"
 
 LangString ProductName ${LANG_FARSI} "${NAME_FA}"
 LangString ProductName ${LANG_ENGLISH} "${NAME_EN}"
-LangString Description ${LANG_FARSI} "تنظيم پروتکل پاسخ و بادريت خروجي دستگاه نمايش شماره تماس"
+LangString InstallerCaption ${LANG_FARSI} "نصب ${NAME_FA}"
+LangString InstallerCaption ${LANG_ENGLISH} "${NAME_EN} ${VERSION} - Installer"
+LangString UninstallerCaption ${LANG_FARSI} "حذف ${NAME_FA}"
+LangString UninstallerCaption ${LANG_ENGLISH} "${NAME_EN} - Uninstaller"
+LangString WelcomeTitle ${LANG_FARSI} "به برنامه نصب ${NAME_FA} خوش آمدید."
+LangString WelcomeTitle ${LANG_ENGLISH} "Welcome to the ${NAME_EN} installer"
+LangString FinishTitle ${LANG_FARSI} "برنامه نصب ${NAME_FA} پایان یافت"
+LangString FinishTitle ${LANG_ENGLISH} "${NAME_EN} is installed"
+LangString AbortWarning ${LANG_FARSI} "آیا مطمئنید که می‌خواهید از برنامه نصب ${NAME_FA} خارج شوید؟"
+LangString AbortWarning ${LANG_ENGLISH} "Are you sure you want to quit the ${NAME_EN} installer?"
+LangString Description ${LANG_FARSI} "تنظیم پروتکل پاسخ و بادریت خروجی دستگاه نمایش شماره تماس"
 LangString Description ${LANG_ENGLISH} "Set the reply protocol and output baud rate of a caller-ID unit"
 
 VIProductVersion "${FILE_VERSION}"
 VIFileVersion "${FILE_VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "cid-setup"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "cid-setup ${DISPLAY_VERSION} installer (${NAME_EN})"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "cid-setup ${VERSION} installer (${NAME_EN})"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "cid-setup developers"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) cid-setup developers"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${DISPLAY_VERSION}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${DISPLAY_VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
 Function .onInit
     SetRegView 64
@@ -83,7 +102,7 @@ Section "cid-setup"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${NAME_FA} - ${NAME_EN}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\cid-setup.exe,0"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${DISPLAY_VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "cid-setup developers"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Comments" "$(Description)"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"

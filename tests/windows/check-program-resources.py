@@ -7,7 +7,8 @@ check-program-resources.py PROGRAM FILE_NAME gui|console
 - manifest resource 1 (US English): common controls 6.0.0.0 for amd64, asInvoker, and
   per-monitor DPI awareness (v2, with the older per-monitor form as fallback);
 - icon group 1 with nine images: 16, 24, 32 (256 colours and 32-bit), 48, 64, 72, 96, 128;
-- version record 1: file and product version 1.0.0.0, texts "1.00", the file name given,
+- version record 1: file and product version 1.0.0.0, texts "1.0.0" (the version that the
+  file names, --version and the installer show), the file name given,
   US English with the Unicode code page.
 """
 import re
@@ -114,8 +115,9 @@ def main():
             match = re.search(key + r'\x00+([^\x00]*)\x00', text)
             return match.group(1) if match else None
 
-        check(value('FileVersion') == '1.00', f'file version text {value("FileVersion")!r}')
-        check(value('ProductVersion') == '1.00', 'product version text is not 1.00')
+        check(value('FileVersion') == '1.0.0', f'file version text {value("FileVersion")!r}')
+        check(value('ProductVersion') == '1.0.0',
+              f'product version text {value("ProductVersion")!r}')
         check(value('OriginalFilename') == file_name,
               f'original file name {value("OriginalFilename")!r}, not {file_name!r}')
         check('040904B0' in text or '040904b0' in text, 'no US English Unicode string table')
@@ -126,7 +128,7 @@ def main():
             print(f'{path}: {failure}')
         return 1
     print(f'{path}: {kind} program; manifest (common controls 6, asInvoker, per-monitor DPI), '
-          f'icon group 1 with 9 images, version 1.00 as {file_name}')
+          f'icon group 1 with 9 images, version 1.0.0 as {file_name}')
     return 0
 
 

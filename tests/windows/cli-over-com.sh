@@ -5,7 +5,10 @@
 # case names. Runs in $WINEPREFIX (its wineserver already up).
 #
 # cli-over-com.sh CASE WINDOWS_PROGRAM HOST_PROGRAM HOST_UNIT_SIM
-#   CASE: success | retry | reset-cycle | cannot-open
+#   CASE: success | retry | reset-cycle | cannot-open, or a unit that answers at once:
+#   at-once | interleaved | one-byte | interleaved-one-byte (whole runs to success),
+#   reset-cycle-at-once (four runs in one process), unplug-at-once (the unit, and with it
+#   the COM port's device, goes away while it answers)
 #   WINDOWS_PROGRAM: cid-setup.com; HOST_PROGRAM, HOST_UNIT_SIM: the Linux cid-setup and
 #   cid-unit-sim.
 set -euo pipefail
@@ -38,6 +41,33 @@ reset-cycle) # silent: retry, reset required, reset done, then leave
 cannot-open) # nothing mapped to COM11
     port=11 scenario='' status=2 input=''
     arguments=()
+    ;;
+# Each record the moment the unit has the code, while the program still sends codes: many
+# reads and writes complete between two turns of the program's event loop.
+at-once)
+    port=13 scenario=at-once status=0 input=''
+    arguments=(--protocol 4 --baud 115200)
+    ;;
+interleaved)
+    port=14 scenario=interleaved status=0 input=''
+    arguments=(--protocol 7 --baud 14400)
+    ;;
+one-byte)
+    port=15 scenario=at-once,one-byte,lines=3 status=0 input=''
+    arguments=(--protocol 1 --baud 4800)
+    ;;
+interleaved-one-byte)
+    port=16 scenario=interleaved,one-byte,lines=2 status=0 input=''
+    arguments=(--protocol 3 --baud 57600)
+    ;;
+reset-cycle-at-once) # line 2 refuses: retry, reset required, retry, retry, then leave
+    port=17 scenario=at-once,interleaved,lines=3,mismatch=2 status=1 input=$'\n\n\nq\n'
+    arguments=(--protocol 6 --baud 38400)
+    ;;
+unplug-at-once) # gone amid the baud-rate codes, back a moment later: retry, then success
+    port=18 scenario=at-once,unplug-after-bytes=300,replug-ms=100,lines=2 status=0
+    input=$'\n' after='outcome: retry' delay=1
+    arguments=(--protocol 2)
     ;;
 *)
     echo "unknown case $case_name" >&2
@@ -105,6 +135,10 @@ fail() {
     done
     exit 1
 }
+# A crash is never a pass, whatever the status and output (wine says so on standard error).
+if grep -q '^wine: Unhandled' "$work/windows.err"; then
+    fail "the Windows program crashed: $(grep '^wine: Unhandled' "$work/windows.err")"
+fi
 [ "$(cat "$work/linux.status")" = "$status" ] ||
     fail "the Linux program ended with $(cat "$work/linux.status"), not $status"
 [ "$(cat "$work/windows.status")" = "$status" ] ||
@@ -113,8 +147,14 @@ cmp -s "$work/linux.out" "$work/windows.out" ||
     fail "standard output differs from the Linux program's:
 $(diff "$work/linux.out" "$work/windows.out" || true)"
 case $case_name in
-success | retry) grep -qx 'outcome: success' "$work/windows.out" || fail "no success panel" ;;
+success | retry | at-once | interleaved | one-byte | interleaved-one-byte | unplug-at-once)
+    grep -qx 'outcome: success' "$work/windows.out" || fail "no success panel"
+    ;;
 reset-cycle) grep -qx 'outcome: reset-done' "$work/windows.out" || fail "no reset-done panel" ;;
+reset-cycle-at-once)
+    [ "$(grep -c '^outcome: ' "$work/windows.out")" = 4 ] || fail "not four runs"
+    grep -qx 'outcome: reset-required' "$work/windows.out" || fail "no reset-required panel"
+    ;;
 cannot-open)
     [ ! -s "$work/windows.out" ] || fail "output where there should be none"
     # The dialog's message first, then the port and the system's reason.
@@ -123,7 +163,7 @@ cannot-open)
     grep -qxF "\\\\.\\COM$port" "$work/windows.err" || fail "the port is not named \\\\.\\COM$port"
     ;;
 esac
-if [ "$case_name" = retry ]; then
+if [ "$case_name" = retry ] || [ "$case_name" = unplug-at-once ]; then
     grep -q unplugged "$work/windows-unit.log" || fail "the unit was never unplugged"
 fi
 echo "PASS ($case_name): COM$port, exit status $status, $(wc -l <"$work/windows.out") lines" \

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The installer under wine: /S installs per machine into Program Files with a Start-menu entry
-# and an Apps & features entry; the installed program runs a headless simulated run to
-# success; started as a window by a user who may not write in Program Files, it keeps its
-# settings in %APPDATA%\cid-setup; the uninstaller (/S) removes every file it installed, the
-# entry and the shortcut.
+# The installer under wine: by hand, in English, its caption names the product once; /S
+# installs per machine into Program Files with a Start-menu entry and an Apps & features entry;
+# the installed program runs a headless simulated run to success; started as a window by a
+# user who may not write in Program Files, it keeps its settings in %APPDATA%\cid-setup; the
+# uninstaller removes every file it installed, the entry and the shortcut: waited for in place
+# (_?=) as README.txt tells a script, and with /S alone as Apps & features runs it. The
+# shipped files include Qt Serial Port's source and patches.
 #
 # installer.sh INSTALLER
 set -euo pipefail
@@ -13,13 +15,21 @@ here=$(dirname "$0")
 . "$here/x-session.sh"
 
 folder="$WINEPREFIX/drive_c/Program Files/cid-setup"
-shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/تنظيم پروتکل و بادريت نيوارو - Caller-ID Unit Setup.lnk"
+# The Persian name in the Start menu and Apps & features as a Persian keyboard types it (ی,
+# U+06CC), so a search finds it; the window captions keep the program's own spelling (ي).
+name='تنظیم پروتکل و بادریت نیوارو - Caller-ID Unit Setup'
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\cid-setup'
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 appdata_unix=$(winepath -u "$appdata" 2>/dev/null)
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    # A Windows program outlives its wine launcher: end the installer itself, so that its
+    # windows do not stand in the way of the next check.
+    if [ -n "${by_hand:-}" ] && kill -0 "$by_hand" 2>/dev/null; then
+        wine taskkill /f /im "$(basename "$installer")" >/dev/null 2>&1 || true
+    fi
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     [ -d "$folder" ] && chmod -R u+w "$folder"
     rm -rf "$work"
@@ -32,9 +42,44 @@ fail() {
 [ ! -e "$folder" ] || fail "already installed: $folder"
 rm -rf "$appdata_unix/cid-setup"
 
+# Started by hand on an English system: the language question, then the installer's window,
+# whose caption names the product once (not "Caller-ID Unit Setup Setup"); Cancel asks, and
+# yes leaves without installing.
+LC_ALL=C.UTF-8 wine "$installer" >"$work/by-hand.log" 2>&1 &
+by_hand=$!
+pids+=($by_hand)
+caption='Caller-ID Unit Setup 1.0.0 - Installer'
+windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
+welcome=
+for _ in $(seq 100); do
+    for id in $(windows_named 'Installer Language'); do
+        xdotool key --window "$id" Return 2>/dev/null || true # the language offered
+    done
+    welcome=$(windows_named "$caption" | head -n 1)
+    [ -n "$welcome" ] && break
+    sleep 0.3
+done
+[ -n "$welcome" ] ||
+    fail "no installer window so named: $(xdotool search --onlyvisible --name . getwindowname %@)"
+for _ in $(seq 100); do
+    kill -0 "$by_hand" 2>/dev/null || break
+    # Escape is Cancel, which asks in a box with the same caption: yes.
+    named=$(windows_named "$caption")
+    if [ "$(wc -l <<<"$named")" -ge 2 ]; then
+        xdotool key Return 2>/dev/null || true
+    elif [ -n "$named" ]; then
+        xdotool key --window "$named" Escape 2>/dev/null || true
+    fi
+    sleep 0.3
+done
+kill -0 "$by_hand" 2>/dev/null && fail "the installer did not leave when cancelled"
+[ ! -e "$folder" ] || fail "the cancelled installer installed"
+
 wine "$installer" /S || fail "the installer ended with $?"
 for file in cid-setup.exe cid-setup.com Qt6Core.dll Qt6SerialPort.dll platforms/qwindows.dll \
-    README.txt LICENSES/THIRD-PARTY.txt uninstall.exe; do
+    README.txt LICENSES/THIRD-PARTY.txt LICENSES/source/qtserialport-6.4.2.tar.xz \
+    LICENSES/source/qtserialport-6.4.2-wine-read.patch \
+    LICENSES/source/qtserialport-6.4.2-QTBUG-108450-notifier-queue.patch uninstall.exe; do
     [ -f "$folder/$file" ] || fail "not installed: $file"
 done
 installed=$(cd "$folder" && find . -type f | sort)
@@ -42,8 +87,8 @@ installed=$(cd "$folder" && find . -type f | sort)
 wine reg export "$key" "$(winepath -w "$work/entry.reg")" /y >/dev/null 2>&1 ||
     fail "no Apps & features entry"
 entry=$(iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r')
-for value in '"DisplayName"="تنظيم پروتکل و بادريت نيوارو - Caller-ID Unit Setup"' \
-    '"DisplayVersion"="1.00"' '"DisplayIcon"="C:\\Program Files\\cid-setup\\cid-setup.exe,0"' \
+for value in "\"DisplayName\"=\"$name\"" \
+    '"DisplayVersion"="1.0.0"' '"DisplayIcon"="C:\\Program Files\\cid-setup\\cid-setup.exe,0"' \
     '"UninstallString"="\"C:\\Program Files\\cid-setup\\uninstall.exe\""' \
     '"QuietUninstallString"="\"C:\\Program Files\\cid-setup\\uninstall.exe\" /S"'; do
     grep -qxF "$value" <<<"$entry" || fail "Apps & features entry lacks $value:
@@ -87,7 +132,24 @@ x_click "$main" 67 123 # Exit (Command5)
 x_gone 'تنظيم پروتکل و بادريت نيوارو ' || fail "Exit left the main window open"
 chmod -R u+w "$folder"
 
-# The uninstaller copies itself away and removes the folder: wait for it.
+# A script that waits for the uninstaller, as README.txt shows: in place (_?=), so it returns
+# once everything else is gone; the uninstaller itself and the folder go after it.
+printf '%s\r\n' '@echo off' \
+    '"C:\Program Files\cid-setup\uninstall.exe" /S _?=C:\Program Files\cid-setup' \
+    'echo status %ERRORLEVEL%' 'del "C:\Program Files\cid-setup\uninstall.exe"' \
+    'rmdir "C:\Program Files\cid-setup"' >"$work/uninstall.bat"
+said=$(wine cmd /c "$(winepath -w "$work/uninstall.bat")" 2>/dev/null | tr -d '\r' || true)
+[ "$said" = 'status 0' ] || fail "the waited-for uninstaller: $said"
+if [ -e "$folder" ]; then
+    fail "left behind when the uninstaller returned: $(cd "$folder" && find . | sort | tr '\n' ' ')"
+fi
+[ ! -e "$shortcut" ] || fail "the Start-menu entry stayed"
+wine reg query "$key" >/dev/null 2>&1 && fail "the Apps & features entry stayed"
+
+# Installed again, and removed as Apps & features does it (QuietUninstallString): /S alone
+# copies the uninstaller away and returns at once, so here the test waits for the folder to go.
+wine "$installer" /S || fail "the second installation ended with $?"
+[ "$(cd "$folder" && find . -type f | sort)" = "$installed" ] || fail "installed again differently"
 wine "C:\\Program Files\\cid-setup\\uninstall.exe" /S
 for _ in $(seq 300); do
     [ -e "$folder" ] || break
@@ -99,4 +161,4 @@ fi
 [ ! -e "$shortcut" ] || fail "the Start-menu entry stayed"
 wine reg query "$key" >/dev/null 2>&1 && fail "the Apps & features entry stayed"
 echo "PASS: installed $(wc -l <<<"$installed") files, ran headless and as a window" \
-    "(settings in $appdata\\cid-setup), uninstalled every file"
+    "(settings in $appdata\\cid-setup), uninstalled every file (waited for with _?=, and /S)"

@@ -36,9 +36,10 @@ x_click() {
     xdotool mousemove --window "$1" $(($2 + x_border)) $(($3 + x_border + x_caption)) click 1
 }
 
-# x_picture WINDOW FILE: the window with its frame.
+# x_picture WINDOW FILE: the window with its frame. A window that goes away meanwhile (its
+# program crashed) can leave import waiting for ever: it gets 30 seconds.
 x_picture() {
-    import -window "$1" "$2"
+    timeout 30 import -window "$1" "$2"
 }
 
 # x_painted WINDOW: waits up to 60 seconds for the window's client area to be drawn (the
@@ -46,7 +47,7 @@ x_picture() {
 x_painted() {
     local mean
     for _ in $(seq 240); do
-        mean=$(import -window "$1" -crop "+$x_border+$((x_border + x_caption))" +repage \
+        mean=$(timeout 10 import -window "$1" -crop "+$x_border+$((x_border + x_caption))" +repage \
             -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 0)
         awk "BEGIN { exit !($mean > 0.5) }" && return 0
         sleep 0.25

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Many whole headless runs of the Windows program under wine, one after another in the same
+# prefix, against units that answer at once (the whole answer at the first code, one record
+# after each code, one byte per write), each on a pseudo-terminal mapped to a COM port of its
+# own. Every run must end as the Linux program's run against the same unit does: the same
+# standard output, byte for byte, and the same exit status; and none may crash.
+#
+# soak-over-com.sh RUNS WINDOWS_PROGRAM HOST_PROGRAM HOST_UNIT_SIM
+set -euo pipefail
+runs=$1
+windows_program=$2
+host_program=$3
+unit_sim=$4
+: "${WINEPREFIX:?the wine prefix to run in}"
+
+# port, scenario, arguments: the runs go round these.
+setups=(
+    "20|at-once|--protocol 5 --baud 9600"
+    "21|interleaved|--protocol 8 --baud 115200"
+    "22|at-once,one-byte,lines=2|--protocol 2 --baud 2400"
+    "23|interleaved,one-byte,lines=3,noise|--protocol 6 --baud 38400"
+)
+# Short waits: each unit has said everything within a few tens of milliseconds of the code.
+export CID_TEST_WAITS_MS=${CID_SOAK_WAITS_MS:-800,800,200}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for setup in "${setups[@]}"; do rm -f "$WINEPREFIX/dosdevices/com${setup%%|*}"; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+start_unit() { # start_unit NAME SCENARIO
+    "$unit_sim" --link "$work/$1" --scenario "$2" >"$work/$1.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -e "$work/$1" ] && return 0
+        sleep 0.05
+    done
+    fail "the simulated unit $1 did not start"
+}
+
+# The Linux program's run against each kind of unit: what every Windows run must match.
+for i in "${!setups[@]}"; do
+    IFS='|' read -r port scenario arguments <<<"${setups[$i]}"
+    start_unit "linux-$i" "$scenario"
+    start_unit "windows-$i" "$scenario"
+    ln -sfn "$work/windows-$i" "$WINEPREFIX/dosdevices/com$port"
+    set +e
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY "$host_program" --cli --port "$port" \
+        --port-pattern "$work/linux-$i" $arguments </dev/null >"$work/linux-$i.out" 2>/dev/null
+    echo $? >"$work/linux-$i.status"
+    set -e
+    grep -qx 'outcome: success' "$work/linux-$i.out" || fail "the Linux run ($scenario) did not succeed"
+done
+
+started=$SECONDS
+for run in $(seq "$runs"); do
+    i=$(((run - 1) % ${#setups[@]}))
+    IFS='|' read -r port scenario arguments <<<"${setups[$i]}"
+    set +e
+    # shellcheck disable=SC2086
+    wine "$windows_program" --cli --port "$port" $arguments </dev/null >"$work/run.out" \
+        2>"$work/run.err"
+    status=$?
+    set -e
+    if grep -q '^wine: Unhandled' "$work/run.err"; then
+        fail "run $run ($scenario) crashed: $(grep '^wine: Unhandled' "$work/run.err")"
+    fi
+    [ "$status" = "$(cat "$work/linux-$i.status")" ] ||
+        fail "run $run ($scenario) ended with $status, the Linux run with $(cat "$work/linux-$i.status"):
+$(cat "$work/run.err")"
+    cmp -s "$work/run.out" "$work/linux-$i.out" ||
+        fail "run $run ($scenario): standard output differs from the Linux program's:
+$(diff "$work/linux-$i.out" "$work/run.out" || true)"
+done
+echo "PASS: $runs whole runs in one prefix against ${#setups[@]} units that answer at once," \
+    "each as the Linux program's run, none crashed ($((SECONDS - started)) s)"
