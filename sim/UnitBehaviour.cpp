@@ -148,7 +148,7 @@ void UnitBehaviour::endBurst()
     burst_ = {};
     bursts_ << burst;
     if (!scenario_.atOnce && !scenario_.interleaved)
-        takeSetting(burst.command); // else taken with the burst's first code
+        takeSetting(burst.command);              // else taken with the burst's first code
     emit burstEnded(burst.command, burst.count); // the unit holds the new setting already
     if (scenario_.atOnce || scenario_.interleaved)
         return; // taken and answered while the burst came in
