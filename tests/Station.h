@@ -16,8 +16,10 @@ using cid::sim::SimulatedUnit;
 
 namespace {
 
-// Short waits, still well above the unit's reply delay.
-inline const RunTimings Fast{400, 400, 150};
+// Short waits, still well above what the unit takes to answer (a 20 ms quiet spell ends a
+// burst, 100 ms of reply delay, then pieces 15 ms apart): a second leaves room for a loaded
+// machine, where each of those timers can fire late.
+inline const RunTimings Fast{1000, 1000, 150};
 
 inline QStringList items(bool baudRate, QList<int> lines, bool applied = true)
 {
