@@ -131,13 +131,12 @@ grep -q 'CMAKE_CURRENT_LIST_DIR}/../../../mingw-w64' "$prefix/lib/cmake/Qt6/qt.t
     { say "qt.toolchain.cmake did not take the relocatable toolchain path"; exit 1; }
 cp "$work/recipe/bin/qmake" "$prefix/bin/qmake"
 find "$prefix" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+x86_64-w64-mingw32-strip "$prefix/bin/Qt6SerialPort.dll" # wholly, as BUILD-INFO/ says
 for file in BUILD-INFO README-qt6-mingw64.txt LICENSES deploy-mingw-app.py wine-env.sh wine-test \
     example; do
     rm -rf "${prefix:?}/$file"
     cp -a "$work/recipe/$file" "$prefix/$file"
 done
-grep -rl "$work" "$prefix" --include='*.cmake' --include='*.pri' --include='*.prl' \
-    --include='*.conf' 2>/dev/null | head -5 | sed 's/^/rebuild-qt-mingw: still names the build folder: /' || true
 
 tar -cJf "$work/$name" -C "$work" qt6-mingw64
 say "wrote $work/$name ($(stat -c %s "$work/$name") bytes, sha256 $(sha256sum "$work/$name" | cut -c1-16)...)"
