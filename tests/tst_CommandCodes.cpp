@@ -114,9 +114,8 @@ void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
     QVERIFY(port_->unit().write(first.toLatin1()));
     QTRY_COMPARE_WITH_TIMEOUT(controller_->Text1(), first, 30000);
     QVERIFY(port_->unit().write("L2ab")); // four characters: below the threshold of 7
-    QTest::qWait(100);
-    QCOMPARE(controller_->Text1(), first);
-    QVERIFY(controller_->MSComm1().InBufferCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(controller_->MSComm1().InBufferCount() == 4, 30000);
+    QCOMPARE(controller_->Text1(), first); // waiting in the link, no threshold event
     controller_->TakeWaitingInput();
     QCOMPARE(controller_->Text1(), first + QStringLiteral("L2ab"));
 
