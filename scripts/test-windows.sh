@@ -64,7 +64,7 @@ finish() {
 }
 trap finish EXIT
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 1200); do [ -s "$display_file" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$display_file")"

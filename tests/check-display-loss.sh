@@ -10,32 +10,10 @@
 set -euo pipefail
 program=$1
 unit_sim=$2
-for tool in Xvfb xdotool xwininfo stty; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
-done
 fail() { echo "FAIL: $case: $*"; exit 1; }
 case=setup
-deadline=60 # seconds; every wait below is for a state, never for a time
-
-# Polls the command until it succeeds, for at most $deadline seconds.
-wait_for() {
-    local what=$1 end=$((SECONDS + deadline))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $end ] || fail "$what (waited ${deadline}s)"
-        sleep 0.1
-    done
-}
-
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/x-check.sh"
+need_tools Xvfb xdotool xwininfo stty
 
 # A copy of the program with its module, and port 1 stored beside it: the dialog's OK opens it.
 cp "$program" "$scratch/"
@@ -56,21 +34,17 @@ running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! running "$1"; }
 
 for case in window run simulated; do
-    rm -rf "$scratch/tmp" "$scratch/display" "$scratch/unit.log" "$scratch/traffic.log"
+    rm -rf "$scratch/tmp" "$scratch/unit.log" "$scratch/traffic.log"
     mkdir "$scratch/tmp"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-    xvfb=$!
-    pids+=($xvfb)
-    wait_for "the X server starts" test -s "$scratch/display"
-    export DISPLAY=:$(head -1 "$scratch/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch
-    wait_for "the X server answers" xwininfo -root
+    start_x_server
+    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch
 
     arguments=(--log "$scratch/traffic.log" --simulate=silent)
     device=
     if [ "$case" != simulated ]; then
         "$unit_sim" --link "$scratch/unit" --scenario silent >"$scratch/unit.log" 2>&1 &
         unit=$!
-        pids+=($unit)
+        pids+=("$unit")
         wait_for "the unit's link" test -L "$scratch/unit"
         device=$(readlink -f "$scratch/unit")
         before=$(stty -F "$scratch/unit" -g)
@@ -78,7 +52,7 @@ for case in window run simulated; do
     fi
     TMPDIR=$scratch/tmp "$program" "${arguments[@]}" >"$scratch/out" 2>&1 &
     app=$!
-    pids+=($app)
+    pids+=("$app")
     wait_for "the port dialog shows" shows "نيوارو"
     xdotool windowfocus --sync "$(window_id "نيوارو")" key Return # OK holds the focus
     wait_for "the main window shows" shows "تنظيم پروتکل و بادريت نيوارو "

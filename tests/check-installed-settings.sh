@@ -7,20 +7,9 @@
 # the dialog) nor changed.
 #   check-installed-settings.sh BUILD_DIR | --root UNPACKED_ROOT
 set -euo pipefail
-fail() { echo "FAIL: $*"; exit 1; }
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
-done
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+. "$source_dir/tests/x-check.sh"
+need_tools Xvfb xdotool xwininfo
 
 if [ "$1" = --root ]; then
     root=$2
@@ -44,14 +33,9 @@ centre() {
     ' "$source_dir/resources/$1.ui"
 }
 
-# The X server picks a free display number itself and says which.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 300); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-display=:$(head -1 "$scratch/display")
-[ "$display" != : ] || fail "the X server did not start"
+start_x_server
 mkdir -m 700 "$scratch/run"
-export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch/run
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch/run
 unset XDG_CONFIG_HOME
 
 # A file some user's Setting.ini, of mode 0644, left as an older version wrote it.

@@ -9,25 +9,7 @@
 #   undone and a close request (Alt+F4) acts as Exit.
 #   check-window-manager.sh openbox|icewm CID_SETUP [SCREENSHOT_DIR]
 set -euo pipefail
-fail() { echo "FAIL: $*"; exit 1; }
-# Every wait below is for a state, with this generous deadline (seconds), never for a time: on a
-# loaded machine the window manager may take seconds to frame a window.
-deadline=60
-
-# Polls the command until it succeeds, for at most $deadline seconds: whether it did.
-within_deadline() {
-    local end=$((SECONDS + deadline))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
-}
-# The same, failing with what did not come.
-wait_for() {
-    local what=$1
-    shift
-    within_deadline "$@" || fail "$what (waited ${deadline}s)"
-}
+. "$(dirname "$0")/x-check.sh"
 wm=$1
 program=$2
 shots=${3:-}
@@ -36,18 +18,7 @@ openbox) wm_command=(openbox --sm-disable) ;;
 icewm) wm_command=(icewm) ;;
 *) echo "unknown window manager: $wm" >&2; exit 2 ;;
 esac
-for tool in Xvfb "$wm" xprop xdotool xwininfo; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
-done
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+need_tools Xvfb "$wm" xprop xdotool xwininfo
 
 # A copy of the program (with its window module) in the scratch folder: what is typed into its
 # dialog is stored in a Setting.ini there, never beside the program under test.
@@ -55,16 +26,9 @@ cp "$program" "$scratch/"
 [ ! -e "$(dirname "$program")/cid-setup-gui.so" ] || cp "$(dirname "$program")/cid-setup-gui.so" "$scratch/"
 program=$scratch/$(basename "$program")
 
-# The X server picks a free display number itself and says which (two of these checks may run at
-# once, and must never share a server).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb=$!
-pids+=($xvfb)
-wait_for "the X server did not start" test -s "$scratch/display"
-display=:$(head -1 "$scratch/display")
-export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch HOME=$scratch
-wait_for "the X server does not answer" xwininfo -root
-"${wm_command[@]}" >"$scratch/wm.log" 2>&1 & wm_pid=$!; pids+=($wm_pid)
+start_x_server
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch HOME=$scratch
+"${wm_command[@]}" >"$scratch/wm.log" 2>&1 & wm_pid=$!; pids+=("$wm_pid")
 # The window manager is at work once it names itself on the root window and has set the work
 # area; windows mapped before that would go unframed.
 wm_ready() {
@@ -145,7 +109,7 @@ frame_centred() {
 # A picture of the window with the window manager's frame, when pictures are asked for.
 shot() { if [ -n "$shots" ]; then import -frame -window "$2" "$shots/$wm-$1.png"; fi; }
 
-"$program" --simulate=lines=3 >"$scratch/out" 2>&1 & app=$!; pids+=($app)
+"$program" --simulate=lines=3 >"$scratch/out" 2>&1 & app=$!; pids+=("$app")
 dialog=$(window "نيوارو") || fail "the port dialog did not show"
 check_window "$dialog" "port dialog"
 shot port-dialog "$dialog"
@@ -190,7 +154,7 @@ else
 fi
 
 if [ -n "$shots" ]; then
-    "$program" --simulate=silent >"$scratch/out" 2>&1 & app=$!; pids+=($app)
+    "$program" --simulate=silent >"$scratch/out" 2>&1 & app=$!; pids+=("$app")
     dialog=$(window "نيوارو")
     xdotool windowactivate --sync "$dialog" key Return
     main=$(window "تنظيم پروتکل و بادريت نيوارو ")
@@ -203,7 +167,7 @@ fi
 # The display goes away under the window (the X server ends, a forwarded display drops): Qt
 # ends the program at once, from deep inside, and the simulated unit's folder goes with it.
 mkdir "$scratch/tmp"
-TMPDIR=$scratch/tmp "$program" --simulate >"$scratch/out" 2>&1 & app=$!; pids+=($app)
+TMPDIR=$scratch/tmp "$program" --simulate >"$scratch/out" 2>&1 & app=$!; pids+=("$app")
 window "نيوارو" >/dev/null || fail "the port dialog did not show"
 compgen -G "$scratch/tmp/cid-setup-*/unit" >/dev/null || fail "no simulated unit while the window runs"
 kill "$xvfb"
