@@ -37,15 +37,8 @@ void CliView::line(std::FILE *stream, const QString &text)
         outputFailed_ = true; // a full disk, a closed pipe: the run goes on all the same
 }
 
-void CliView::fillBaudList(const QStringList &items)
-{
-    bauds_ = items;
-    baud_ = -1;
-}
-
 void CliView::addListEntry(const QString &text)
 {
-    ++count_;
     line(out_, text);
 }
 

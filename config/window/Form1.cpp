@@ -103,11 +103,6 @@ void Form1::addListEntry(const QString &text)
     ui_->List1->scrollToBottom(); // the operator sees each report as it comes
 }
 
-int Form1::listCount() const
-{
-    return ui_->List1->count();
-}
-
 void Form1::setRetryAppearance(RetryAppearance appearance)
 {
     // The status line reads on into the next label in the plain appearance; the two others
