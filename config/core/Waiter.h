@@ -35,7 +35,6 @@ public:
     // once; LinkLost ends the one under way only.
     void interrupt(Result why);
 
-    // The Timer event of Timer_Wait: the time is up.
     void Timer_WaitTimer();
 
 private:
