@@ -5,7 +5,7 @@
 #endif
 #include "options/ExitStatus.h"
 #include "options/ProgramOptions.h"
-#include "session/TerminationSignals.h"
+#include "session/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include "cli/CliView.h"
 #include "cli/InputLines.h"
+#include "common/TerminationSignals.h"
 #include "config/core/ConfigController.h"
 #include "config/core/PortErrorText.h"
 #include "config/core/PortText.h"
@@ -10,7 +11,6 @@
 #include "options/ProgramOptions.h"
 #include "serial/UnitLine.h"
 #include "session/Session.h"
-#include "session/TerminationSignals.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>

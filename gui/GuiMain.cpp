@@ -1,9 +1,9 @@
 #include "gui/GuiMain.h"
 
+#include "common/TerminationSignals.h"
 #include "config/core/Texts.h"
 #include "options/ExitStatus.h"
 #include "session/Session.h"
-#include "session/TerminationSignals.h"
 #include "settings/SettingsFile.h"
 #include "startup/ModMain.h"
 
