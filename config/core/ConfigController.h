@@ -111,7 +111,9 @@ private:
 
     void send(char command);
     void receive(const QString &text);
-    // Runs the steps; a failure in them ends in the port message and the retry panel.
+    // Runs the steps; a failure in them ends in the port message and the retry panel. Every
+    // exception the steps throw (Ending, LinkError, RangeError) stops here, inside the click's
+    // handler: none reaches Qt's event dispatch.
     void trapFailures(const std::function<void()> &steps);
     void showFailure(const SerialError &error);
 
