@@ -113,9 +113,9 @@ int ConfigController::ParseReplies()
     return parseReplies(state_, text1_, [this](const QString &item) { view_.addListEntry(item); });
 }
 
-void ConfigController::TakeWaitingInput()
+void ConfigController::takeWaitingInput()
 {
-    receive(link_.TakeWaiting());
+    receive(link_.takeWaiting());
 }
 
 // ---- The configuration run and the retry after a reset ---------------------------------------
@@ -135,13 +135,13 @@ void ConfigController::RunConfiguration()
     startProgressList();
 
     SendProtCode();
-    TimedWait(timings_.protocolWaitMs);
+    timedWait(timings_.protocolWaitMs);
     int lineItems = reportReplies();
     const bool protocolAllApplied = state_.AllApplied;
 
     view_.addListEntry(texts::entrySettingBaudRate());
     SendBaudCode();
-    TimedWait(timings_.baudWaitMs);
+    timedWait(timings_.baudWaitMs);
     uncount.dismiss();
 
     // Every second run asks for a reset; the next run then sends the window's initial choice.
@@ -171,7 +171,7 @@ void ConfigController::startProgressList()
     view_.addListEntry(texts::entrySettingProtocol());
 }
 
-void ConfigController::TimedWait(int milliseconds)
+void ConfigController::timedWait(int milliseconds)
 {
     lost_.reset();
     switch (waiter_.wait(milliseconds)) {
@@ -188,7 +188,7 @@ void ConfigController::TimedWait(int milliseconds)
 // judged line by line.
 int ConfigController::reportReplies()
 {
-    TakeWaitingInput();
+    takeWaitingInput();
     return ParseReplies();
 }
 
@@ -282,7 +282,7 @@ void ConfigController::RetryAfterReset()
         {
             retrying_ = true;
             const auto settled = qScopeGuard([this] { retrying_ = false; });
-            TimedWait(timings_.retryWaitMs);
+            timedWait(timings_.retryWaitMs);
         }
         view_.showPortNotice(false);
         view_.hideRetryPanel();

@@ -8,7 +8,7 @@
 namespace cid {
 
 namespace {
-constexpr Qt::WindowStates kForeignStates =
+constexpr Qt::WindowStates ForeignStates =
     Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 } // namespace
 
@@ -64,10 +64,10 @@ bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
         centreOnScreen(window_);
         frameWatch_.start();
     } else if (event->type() == QEvent::WindowStateChange &&
-               (window_->windowState() & kForeignStates)) {
+               (window_->windowState() & ForeignStates)) {
         // A window manager that offers to minimise, maximise or fill the screen anyway (or
         // another program that asks it to): the window comes straight back as it was.
-        window_->setWindowState(window_->windowState() & ~kForeignStates);
+        window_->setWindowState(window_->windowState() & ~ForeignStates);
     } else if (event->type() == QEvent::Resize && resizedByOthers() && mayTakeSizeBack()) {
         // A window manager that lets another program resize the window anyway: the window takes
         // its own size back (the layout is fixed; nothing would fill the new room).
