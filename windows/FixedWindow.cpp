@@ -18,10 +18,11 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
     window->installEventFilter(this);
     // The window manager's frame is known a few milliseconds after the window is on the screen,
     // and no event says when; and a window manager may still place the window itself after the
-    // window's own move (its placement and the move cross). So every 20 ms for three seconds (room
-    // for a loaded machine) the frame is put back in the middle whenever it is elsewhere; once the
-    // frame is known and has stayed in the middle for a fifth of a second, the window is the
-    // operator's to move.
+    // window's own move (its placement and the move cross). So every 20 ms the frame is put back
+    // in the middle whenever it is elsewhere; once the frame is known and has stayed in the
+    // middle for a fifth of a second, the window is the operator's to move. A window manager on
+    // a loaded machine can take seconds to frame a window (three were once not enough), so the
+    // watch gives up only after ten, for a desktop that never frames windows.
     frameWatch_.setInterval(20);
     connect(&frameWatch_, &QTimer::timeout, this, [this] {
         const bool framed = window_->frameGeometry().size() != window_->size();
@@ -29,7 +30,7 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
             framedAndCentred_ = 0;
         else if (framed)
             ++framedAndCentred_;
-        if (framedAndCentred_ == 10 || ++frameChecks_ == 150)
+        if (framedAndCentred_ == 10 || ++frameChecks_ == 500)
             frameWatch_.stop();
     });
 }
