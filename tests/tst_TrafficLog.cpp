@@ -1,6 +1,6 @@
 // The traffic log against the writes it records: a step of writes is one line, while each
 // write still goes to the line on its own.
-#include "config/core/ConfigController.h"
+#include "config/ConfigController.h"
 #include "serial/InProcessPort.h"
 #include "serial/SerialLink.h"
 #include "serial/TrafficLog.h"
