@@ -20,17 +20,20 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
     // and no event says when; and a window manager may still place the window itself after the
     // window's own move (its placement and the move cross). So every 20 ms the frame is put back
     // in the middle whenever it is elsewhere; once the frame is known and has stayed in the
-    // middle for a fifth of a second, the window is the operator's to move. A window manager on
-    // a loaded machine can take seconds to frame a window (three were once not enough), so the
-    // watch gives up only after ten, for a desktop that never frames windows.
+    // middle for a fifth of a second, the window is the operator's to move. The watch ends after
+    // three seconds once a frame has been seen; a window manager on a loaded machine can take
+    // longer than that to frame a window at all, so until it does the watch goes on for up to
+    // ten (a desktop that never frames windows).
     frameWatch_.setInterval(20);
     connect(&frameWatch_, &QTimer::timeout, this, [this] {
         const bool framed = window_->frameGeometry().size() != window_->size();
+        framedOnce_ = framedOnce_ || framed;
         if (centreOnScreen(window_))
             framedAndCentred_ = 0;
         else if (framed)
             ++framedAndCentred_;
-        if (framedAndCentred_ == 10 || ++frameChecks_ == 500)
+        ++frameChecks_;
+        if (framedAndCentred_ == 10 || (frameChecks_ >= 150 && framedOnce_) || frameChecks_ == 500)
             frameWatch_.stop();
     });
 }

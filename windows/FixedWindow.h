@@ -33,6 +33,7 @@ private:
     bool centred_ = false;
     QTimer frameWatch_;
     int frameChecks_ = 0;
+    bool framedOnce_ = false;  // the window manager's frame has been seen
     int framedAndCentred_ = 0; // checks in a row that found the frame known and in the middle
     QElapsedTimer takeBackClock_;
     int takeBacks_ = 0;
