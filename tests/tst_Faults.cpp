@@ -3,6 +3,7 @@
 // port another program holds, and a unit that floods the line with random bytes.
 #include "startup/Form2.h"
 #include "startup/Module1.h"
+#include "tests/PersianDetailTexts.h"
 #include "tests/ProcessCpu.h"
 #include "tests/Station.h"
 #include "ui_Form2.h"

@@ -4,6 +4,7 @@
 #include "startup/Form2.h"
 #include "startup/ModMain.h"
 #include "startup/Module1.h"
+#include "tests/PersianDetailTexts.h"
 #include "tests/UnitPort.h"
 #include "ui_Form2.h"
 

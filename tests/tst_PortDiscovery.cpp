@@ -2,9 +2,9 @@
 // about them, against fake device lists and a folder of links: no adapter needed.
 #include "cli/PortList.h"
 #include "config/core/PortErrorText.h"
-#include "config/core/Texts.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialError.h"
+#include "tests/PersianDetailTexts.h"
 
 #include <QDir>
 #include <QFile>

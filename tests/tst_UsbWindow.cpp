@@ -9,6 +9,7 @@
 #include "settings/SettingsFile.h"
 #include "startup/Form2.h"
 #include "startup/ModMain.h"
+#include "tests/PersianDetailTexts.h"
 #include "ui_Form1.h"
 #include "ui_Form2.h"
 
