@@ -19,6 +19,7 @@ class Wording {
 public:
     explicit Wording(const QTranslator *translator) : translator_(translator) {}
 
+    QString operator()(const char *source) const { return (*this)(Text{source}); }
     QString operator()(Text text) const
     {
         QString translated;
@@ -31,46 +32,45 @@ private:
     const QTranslator *translator_;
 };
 
-// What went wrong. English says the system's reason alone where the cause is the system's,
-// other languages put it in a sentence of the cause's own; without a reason, the sentence.
-QString whatWentWrong(const SerialError &error, const Wording &say)
+// What went wrong, with the system's reason as %1 and without one. English says the reason
+// alone where the cause is the system's; a translation may put it in a sentence of its own.
+struct CauseTexts {
+    Text withReason;
+    Text withoutReason;
+};
+
+CauseTexts causeTexts(SerialError::Cause cause)
 {
-    using Cause = SerialError::Cause;
-    if (error.cause == Cause::NotAPortNumber)
-        return say({QT_TRANSLATE_NOOP("SerialError",
-                                      "\"%1\" is not a port number: ports run from 1 to 255.")})
-            .arg(error.text);
-    const bool hasReason = !error.reason.isEmpty();
-    Text text{nullptr};
-    switch (error.cause) {
-    case Cause::DeviceNotFound:
-        text = hasReason
-                   ? Text QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: no device")
-                   : Text{QT_TRANSLATE_NOOP("SerialError", "No device was found on this port.")};
-        break;
-    case Cause::Permission:
-        text =
-            hasReason
-                ? Text QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: not allowed")
-                : Text{QT_TRANSLATE_NOOP("SerialError", "This user may not open the port.")};
-        break;
-    case Cause::Busy:
-        text = hasReason
-                   ? Text QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: busy")
-                   : Text{QT_TRANSLATE_NOOP("SerialError", "Another program holds the port.")};
-        break;
-    case Cause::LinkLost:
-        text = hasReason ? Text{QT_TRANSLATE_NOOP("SerialError", "The unit went away (%1).")}
-                         : Text{QT_TRANSLATE_NOOP("SerialError", "The unit went away.")};
-        break;
-    case Cause::NotAPortNumber:
-    case Cause::Other:
-        text = hasReason ? Text QT_TRANSLATE_NOOP3("SerialError", "%1",
-                                                   "the system's reason: anything else")
-                         : Text{QT_TRANSLATE_NOOP("SerialError", "The port did not open.")};
+    switch (cause) {
+    case SerialError::Cause::DeviceNotFound:
+        return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: no device"),
+                {QT_TRANSLATE_NOOP("SerialError", "No device was found on this port.")}};
+    case SerialError::Cause::Permission:
+        return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: not allowed"),
+                {QT_TRANSLATE_NOOP("SerialError", "This user may not open the port.")}};
+    case SerialError::Cause::Busy:
+        return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: busy"),
+                {QT_TRANSLATE_NOOP("SerialError", "Another program holds the port.")}};
+    case SerialError::Cause::LinkLost:
+        return {{QT_TRANSLATE_NOOP("SerialError", "The unit went away (%1).")},
+                {QT_TRANSLATE_NOOP("SerialError", "The unit went away.")}};
+    case SerialError::Cause::NotAPortNumber: // the text as typed says what went wrong
+    case SerialError::Cause::Other:
         break;
     }
-    return hasReason ? say(text).arg(error.reason) : say(text);
+    return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: anything else"),
+            {QT_TRANSLATE_NOOP("SerialError", "The port did not open.")}};
+}
+
+QString whatWentWrong(const SerialError &error, const Wording &say)
+{
+    if (error.cause == SerialError::Cause::NotAPortNumber)
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "\"%1\" is not a port number: ports run from 1 to 255."))
+            .arg(error.text);
+    const CauseTexts texts = causeTexts(error.cause);
+    return error.reason.isEmpty() ? say(texts.withoutReason)
+                                  : say(texts.withReason).arg(error.reason);
 }
 
 // What usually mends it; nothing when the reason says all there is.
@@ -78,23 +78,22 @@ QString fixFor(const SerialError &error, const Wording &say)
 {
     switch (error.cause) {
     case SerialError::Cause::DeviceNotFound:
-        return say(
-            {QT_TRANSLATE_NOOP("SerialError", "Check that the unit is plugged in and that the port "
-                                              "number is right (cid-setup --list-ports; see "
-                                              "--port-pattern).")});
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "Check that the unit is plugged in and that the port "
+                                     "number is right (cid-setup --list-ports; see "
+                                     "--port-pattern)."));
     case SerialError::Cause::Permission:
         //: %1: the group that may open the device
-        return say({QT_TRANSLATE_NOOP("SerialError",
-                                      "This user may not open the device: add the user to the "
-                                      "group that owns it (sudo usermod -aG %1 $USER) and log "
-                                      "in again.")})
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "This user may not open the device: add the user to the "
+                                     "group that owns it (sudo usermod -aG %1 $USER) and log "
+                                     "in again."))
             .arg(error.group.isEmpty() ? QStringLiteral("dialout") : error.group);
     case SerialError::Cause::Busy:
-        return say({QT_TRANSLATE_NOOP("SerialError",
-                                      "Another program holds the port: close it and try again.")});
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "Another program holds the port: close it and try again."));
     case SerialError::Cause::LinkLost:
-        return say(
-            {QT_TRANSLATE_NOOP("SerialError", "Check the cable and plug the unit in again.")});
+        return say(QT_TRANSLATE_NOOP("SerialError", "Check the cable and plug the unit in again."));
     case SerialError::Cause::NotAPortNumber:
     case SerialError::Cause::Other:
         break;
@@ -106,7 +105,7 @@ QString fixFor(const SerialError &error, const Wording &say)
 QString presentPorts(const QList<NumberedPort> &present, const Wording &say)
 {
     if (present.isEmpty())
-        return say({QT_TRANSLATE_NOOP("SerialError", "present: no serial port")});
+        return say(QT_TRANSLATE_NOOP("SerialError", "present: no serial port"));
     QStringList ports;
     for (NumberedPort port : present) {
         const QString serialNumber = shownName(port.port.serialNumber);
@@ -115,11 +114,11 @@ QString presentPorts(const QList<NumberedPort> &present, const Wording &say)
         ports
             << (serialNumber.isEmpty()
                     ? say(QT_TRANSLATE_NOOP3("SerialError", "%1", "a port present")).arg(described)
-                    : say({QT_TRANSLATE_NOOP("SerialError", "%1, serial %2")})
+                    : say(QT_TRANSLATE_NOOP("SerialError", "%1, serial %2"))
                           .arg(described, serialNumber));
     }
     const QString separator = say(QT_TRANSLATE_NOOP3("SerialError", "; ", "between two ports"));
-    return say({QT_TRANSLATE_NOOP("SerialError", "present: %1")}).arg(ports.join(separator));
+    return say(QT_TRANSLATE_NOOP("SerialError", "present: %1")).arg(ports.join(separator));
 }
 
 } // namespace
