@@ -3,8 +3,8 @@
 #ifndef CID_CONSOLE_TWIN
 #include "gui/GuiMain.h"
 #endif
-#include "options/ExitStatus.h"
-#include "options/ProgramOptions.h"
+#include "session/ExitStatus.h"
+#include "session/ProgramOptions.h"
 #include "session/TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -19,8 +19,8 @@
 
 namespace {
 
-// Where the window module is: beside the program in the build tree, in the private library
-// folder once installed.
+// The windows: from the module beside the program in the build tree, or in the private library
+// folder once installed; linked in where there is no module.
 int runGui(int argc, char *argv[], const cid::ProgramOptions &options)
 {
 #if defined(CID_CONSOLE_TWIN)

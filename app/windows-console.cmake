@@ -16,8 +16,8 @@ qt_add_executable(cid-setup-console main.cpp WindowsConsole.h WindowsConsole.cpp
 set_target_properties(cid-setup-console PROPERTIES OUTPUT_NAME cid-setup SUFFIX .com)
 target_compile_definitions(cid-setup-console PRIVATE CID_VERSION="${PROJECT_VERSION}"
     CID_CONSOLE_TWIN)
-target_link_libraries(cid-setup-console PRIVATE cid_cli cid_options cid_session cid_warnings
-    cid_strict_strings)
+target_link_libraries(cid-setup-console PRIVATE cid_cli cid_session)
+cid_policy(cid-setup-console)
 add_dependencies(cid-setup-console cid-setup) # the windows it starts
 if(MSVC)
     target_link_options(cid-setup-console PRIVATE /MANIFEST:NO)

@@ -1,8 +1,8 @@
 // How the reply parser's time grows with the receive buffer, for the shapes a unit (or a
 // noisy line) can send: well-formed records, text with no "L", an "L" every third character,
 // and records of the longest length. Each iteration parses a fresh copy of the buffer.
-#include "config/core/ConfigState.h"
-#include "config/core/ReplyParser.h"
+#include "config/ConfigState.h"
+#include "config/ReplyParser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // What one whole configuration run costs the program, with the real waits (3 s and 4 s),
 // against the simulated unit in a process of its own; and how precisely the timed wait ends.
 // Prints figures; run with QT_QPA_PLATFORM=offscreen (or on a display).
-#include "config/window/Form1.h"
 #include "serial/UnitLine.h"
-#include "startup/ModMain.h"
 #include "ui_Form1.h"
+#include "windows/Form1.h"
+#include "windows/ModMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -22,7 +22,7 @@ centre() {
         found && /<y>/ {gsub(/[^0-9]/, ""); y = $0}
         found && /<width>/ {gsub(/[^0-9]/, ""); w = $0}
         found && /<height>/ {gsub(/[^0-9]/, ""); print int(x + w / 2), int(y + $0 / 2); exit}
-    ' "$(dirname "$0")/../resources/$1.ui"
+    ' "$(dirname "$0")/../windows/$1.ui"
 }
 
 # The program in a folder of its own, so it reads and writes its own Setting.ini.

@@ -1,8 +1,8 @@
 #include "cli/CliView.h"
 
 #include "cli/PanelTexts.h"
-#include "config/core/PortErrorText.h"
-#include "config/core/Texts.h"
+#include "config/PortErrorText.h"
+#include "config/Texts.h"
 
 namespace cid {
 

@@ -3,7 +3,7 @@
 // a port from 0 to 255 or none, a text without digits reads as 0, and a reply value read the
 // plain way reads the same as the port box reads it when the text holds no blanks, letters or
 // local digits that only the port box accepts.
-#include "config/core/NumberReader.h"
+#include "config/NumberReader.h"
 
 #include <QString>
 

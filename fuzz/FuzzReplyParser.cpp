@@ -2,7 +2,7 @@
 // sent; the rest is what the unit sent, one character a byte. What must always hold: the
 // parser ends, lists at most eight items, keeps its counters in step with the items, leaves a
 // tail of what it was given, and does exactly what the step-by-step rules do.
-#include "config/core/ReplyParser.h"
+#include "config/ReplyParser.h"
 #include "tests/LiteralReplyParser.h"
 
 #include <QStringList>

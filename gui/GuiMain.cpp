@@ -1,11 +1,11 @@
 #include "gui/GuiMain.h"
 
-#include "config/core/Texts.h"
-#include "options/ExitStatus.h"
+#include "config/Texts.h"
+#include "session/ExitStatus.h"
 #include "session/Session.h"
 #include "session/TerminationSignals.h"
 #include "settings/SettingsFile.h"
-#include "startup/ModMain.h"
+#include "windows/ModMain.h"
 
 #include <QApplication>
 #include <QTimer>

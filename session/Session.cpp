@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include "config/ConfigController.h"
 #include "serial/SerialLink.h"
 #include "serial/TrafficLog.h"
 

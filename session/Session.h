@@ -1,7 +1,6 @@
 #pragma once
 
-#include "config/core/ConfigController.h"
-#include "options/ProgramOptions.h"
+#include "session/ProgramOptions.h"
 
 #include <QObject>
 #include <QString>
@@ -10,6 +9,7 @@
 
 namespace cid {
 
+struct RunTimings;
 class SerialLink;
 class TrafficLog;
 

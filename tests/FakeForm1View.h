@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/core/Form1View.h"
+#include "config/Form1View.h"
 
 #include <QStringList>
 

@@ -3,9 +3,9 @@
 // The reply parser written step by step, copying the buffer on every record, exactly as the
 // rules read. Slow (quadratic) but plain: the tests and the fuzzer hold the real parser to it.
 
-#include "config/core/ConfigState.h"
-#include "config/core/NumberReader.h"
-#include "config/core/Texts.h"
+#include "config/ConfigState.h"
+#include "config/NumberReader.h"
+#include "config/Texts.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,10 +3,10 @@
 // The main window with its port open on the simulated unit, as the port dialog leaves it,
 // for tests that press Start and the retry button as an operator does.
 
-#include "config/core/Texts.h"
-#include "fixtures/SimulatedStation.h"
-#include "startup/ModMain.h"
+#include "config/Texts.h"
+#include "tests/SimulatedStation.h"
 #include "ui_Form1.h"
+#include "windows/ModMain.h"
 
 #include <QTest>
 

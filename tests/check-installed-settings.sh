@@ -30,7 +30,7 @@ centre() {
         found && /<y>/ {gsub(/[^0-9]/, ""); y = $0}
         found && /<width>/ {gsub(/[^0-9]/, ""); w = $0}
         found && /<height>/ {gsub(/[^0-9]/, ""); print int(x + w / 2), int(y + $0 / 2); exit}
-    ' "$source_dir/resources/$1.ui"
+    ' "$source_dir/windows/$1.ui"
 }
 
 start_x_server

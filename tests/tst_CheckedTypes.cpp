@@ -1,5 +1,5 @@
-#include "config/core/CheckedTypes.h"
-#include "config/core/ConfigState.h"
+#include "config/CheckedTypes.h"
+#include "config/ConfigState.h"
 
 #include <QTest>
 

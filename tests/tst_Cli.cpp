@@ -1,6 +1,6 @@
 // The headless mode end to end: the real program, no display, talking to the simulated unit
 // on a pseudo-terminal, driven through its standard input as a script would.
-#include "config/core/Texts.h"
+#include "config/Texts.h"
 #include "tests/ProgramRun.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "config/core/CommandCodes.h"
-#include "config/core/ConfigController.h"
-#include "config/core/LinkError.h"
+#include "config/CommandCodes.h"
+#include "config/ConfigController.h"
+#include "config/LinkError.h"
 #include "tests/FakeForm1View.h"
 #include "tests/UnitPort.h"
 

@@ -3,7 +3,7 @@
 // on it is taken back, and a window manager that insists on its own size does not make the
 // window take its size back for ever; a window placed elsewhere as it first shows goes back to
 // the middle.
-#include "widgets/FixedWindow.h"
+#include "windows/FixedWindow.h"
 
 #include <QScreen>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "config/core/Texts.h"
-#include "config/window/Form1.h"
+#include "config/Texts.h"
 #include "sim/PseudoTerminal.h"
-#include "startup/ModMain.h"
 #include "ui_Form1.h"
+#include "windows/Form1.h"
+#include "windows/ModMain.h"
 
 #include <QListWidget>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "config/core/Texts.h"
-#include "config/window/Form1.h"
+#include "config/Texts.h"
 #include "sim/PseudoTerminal.h"
-#include "startup/Form2.h"
-#include "startup/ModMain.h"
-#include "startup/Module1.h"
 #include "tests/PersianDetailTexts.h"
 #include "tests/UnitPort.h"
 #include "ui_Form2.h"
+#include "windows/Form1.h"
+#include "windows/Form2.h"
+#include "windows/ModMain.h"
+#include "windows/Module1.h"
 
 #include <QDir>
 #include <QFile>

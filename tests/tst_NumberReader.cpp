@@ -1,4 +1,4 @@
-#include "config/core/NumberReader.h"
+#include "config/NumberReader.h"
 
 #include <QTest>
 

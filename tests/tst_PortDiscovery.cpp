@@ -1,7 +1,7 @@
 // Which device a port number opens, which ports are present and what the operator is told
 // about them, against fake device lists and a folder of links: no adapter needed.
 #include "cli/PortList.h"
-#include "config/core/PortErrorText.h"
+#include "config/PortErrorText.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialError.h"
 #include "serial/SerialLink.h"

@@ -1,5 +1,5 @@
-#include "config/core/ReplyParser.h"
-#include "config/core/Texts.h"
+#include "config/ReplyParser.h"
+#include "config/Texts.h"
 #include "tests/LiteralReplyParser.h"
 
 #include <QRandomGenerator>

@@ -2,15 +2,15 @@
 // SIGALRM) or a closed terminal at any stage end it the way Exit does, with 128 + the signal's
 // number: the port closed with its line settings restored and its lock released, no wait
 // carried on, nothing more sent.
-#include "config/window/Form1.h"
 #include "session/Session.h"
 #include "session/TerminationSignals.h"
-#include "startup/Form2.h"
-#include "startup/ModMain.h"
 #include "tests/LineState.h"
 #include "tests/UnitPort.h"
 #include "ui_Form1.h"
 #include "ui_Form2.h"
+#include "windows/Form1.h"
+#include "windows/Form2.h"
+#include "windows/ModMain.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "config/core/ConfigState.h"
-#include "config/core/ReplyParser.h"
+#include "config/ConfigState.h"
+#include "config/ReplyParser.h"
 #include "serial/SerialLink.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"

@@ -2,7 +2,7 @@
 // behaviour, with short waits. Run under AddressSanitizer, LeakSanitizer reports any leak at
 // exit; here the open file descriptors must come back to where they were after each unit and
 // its window state are gone, and no counter may leave its range.
-#include "config/core/ConfigController.h"
+#include "config/ConfigController.h"
 #include "serial/UnitLine.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"

@@ -4,14 +4,14 @@
 // plugs it in again once this program prints "replug". The port dialog opens port 1 without a
 // pattern; Start; the unplug brings the port message naming /dev/ttyUSB0 and the retry panel;
 // with the adapter back, the retry button ends on the success panel.
-#include "config/core/Texts.h"
-#include "config/window/Form1.h"
+#include "config/Texts.h"
 #include "settings/SettingsFile.h"
-#include "startup/Form2.h"
-#include "startup/ModMain.h"
 #include "tests/PersianDetailTexts.h"
 #include "ui_Form1.h"
 #include "ui_Form2.h"
+#include "windows/Form1.h"
+#include "windows/Form2.h"
+#include "windows/ModMain.h"
 
 #include <QFile>
 #include <QPointer>

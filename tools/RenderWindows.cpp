@@ -1,10 +1,10 @@
 // Renders the program's windows offscreen to PNG files, for looking at them and for the
 // README's picture tour: cid-render-windows OUTPUT_DIR
 // The panels come from real runs against the simulated unit, with short waits.
-#include "fixtures/SimulatedStation.h"
-#include "startup/Form2.h"
-#include "startup/ModMain.h"
+#include "tests/SimulatedStation.h"
 #include "ui_Form1.h"
+#include "windows/Form2.h"
+#include "windows/ModMain.h"
 
 #include <QApplication>
 #include <QDir>

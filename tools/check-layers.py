@@ -5,16 +5,19 @@ Every folder is one CMake target (tests/, bench/ and fuzz/ hold several). A file
 a header of its own folder, or of a folder whose target its own target links (directly, or
 through a library's public links) or names as a build dependency; and it names every project
 header through its folder ("serial/SerialLink.h"), so an include says which layer it uses.
-The link graph comes from BUILD_DIR/link-graph.tsv, which configuring writes. Prints every
-include that breaks the rule and exits 1 if there is one.
+The link graph comes from BUILD_DIR/link-graph.tsv, which configuring writes. The README's
+table of the sources ("| folder | target | holds | links |") must say what each target links:
+its "links" column names the folders of our own targets that it links, and no other. Prints
+every include and every row that breaks the rule and exits 1 if there is one.
 """
 import os
 import re
 import sys
 
-# Header-only test support that the benchmarks and fuzz targets share with the tests.
+# Header-only test support that the benchmarks, fuzz targets and the render tool share with the
+# tests.
 TEST_SUPPORT = "tests"
-TEST_FOLDERS = {"tests", "bench", "fuzz"}
+TEST_FOLDERS = {"tests", "bench", "fuzz", "tools"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 GENERATED = re.compile(r"^(ui_\w+\.h|\w+\.moc)$")
 
@@ -57,6 +60,37 @@ def closure(targets, direct, public):
     return seen
 
 
+TABLE_HEADER = "| folder | target | holds | links |"
+
+
+def table_faults(readme, direct, folders):
+    """Rows of the README's table whose "links" column is not what the build links."""
+    folder_of = {t: f for f, targets in folders.items() for t in targets}
+    faults = []
+    rows = 0
+    with open(readme, encoding="utf-8") as text:
+        lines = text.read().splitlines()
+    start = lines.index(TABLE_HEADER) + 2
+    for line in lines[start:]:
+        if not line.startswith("|"):
+            break
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        folder, target, links = cells[0].strip("`/"), cells[1].strip("`"), cells[3]
+        if not target or "*" in target:
+            continue
+        rows += 1
+        said = {item.split()[0] for item in links.split(",") if item.strip()}
+        said = {s for s in said if s in folders}
+        built = {folder_of[t] for t in direct.get(target, []) if t in folder_of}
+        built.discard(folder)
+        if folder_of.get(target) != folder:
+            faults.append(f"README.md: {target} is not built from {folder}/")
+        elif said != built:
+            faults.append(f"README.md: {folder}/ says it links {', '.join(sorted(said)) or 'none'}; "
+                          f"{target} links {', '.join(sorted(built)) or 'none of ours'}")
+    return faults, rows
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
     direct, public, folders = read_graph(os.path.join(build, "link-graph.tsv"))
@@ -89,12 +123,16 @@ def main():
                     elif not usable.intersection(owners):
                         faults.append(f"{where}: {', '.join(targets)} does not link "
                                       f"{', '.join(owners)}")
+    include_faults = len(faults)
+    rows_wrong, rows = table_faults(os.path.join(source, "README.md"), direct, folders)
+    faults += rows_wrong
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) cross a layer their target does not link")
+        print(f"{include_faults} include(s) cross a layer their target does not link; "
+              f"{len(rows_wrong)} row(s) of the README's table say other links than the build")
         return 1
-    print(f"{len(folders)} folders keep their layers")
+    print(f"{len(folders)} folders keep their layers; the README's {rows} targets say what they link")
     return 0
 
 
