@@ -3,6 +3,9 @@
 # made and kept up to date with lupdate. A build turns them into .qm files with the host's
 # lrelease (Debian: qt6-l10n-tools), for the Windows cross-build too, and embeds them as
 # resources under :/cid/translations. A new language is one more file here and in this list.
+# A right-to-left translation keeps each piece of Latin text (a path, the system's words, a
+# command) between U+2066 and U+2069 (left-to-right isolate, pop directional isolate), as the
+# Persian one does: invisible in most editors, shown by Qt Linguist.
 set(CID_TRANSLATIONS ${CMAKE_CURRENT_LIST_DIR}/cid-setup_fa.ts)
 
 # Where Qt keeps its host tools: the Qt in use (a native build) or the host's (a cross-build).
