@@ -5,7 +5,7 @@
 #endif
 #include "session/ExitStatus.h"
 #include "session/ProgramOptions.h"
-#include "session/TerminationSignals.h"
+#include "session/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

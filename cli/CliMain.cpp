@@ -2,6 +2,7 @@
 
 #include "cli/CliView.h"
 #include "cli/InputLines.h"
+#include "common/TerminationSignals.h"
 #include "config/ConfigController.h"
 #include "config/PortErrorText.h"
 #include "config/PortText.h"
@@ -10,7 +11,6 @@
 #include "session/ExitStatus.h"
 #include "session/ProgramOptions.h"
 #include "session/Session.h"
-#include "session/TerminationSignals.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>

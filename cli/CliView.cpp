@@ -6,23 +6,6 @@
 
 namespace cid {
 
-namespace {
-
-QString statusText(RetryAppearance appearance)
-{
-    switch (appearance) {
-    case RetryAppearance::ResetRequired:
-        return texts::statusResetRequired();
-    case RetryAppearance::ResetDone:
-        return texts::statusResetDone();
-    case RetryAppearance::Retry:
-        break;
-    }
-    return texts::statusRetry();
-}
-
-} // namespace
-
 CliView::CliView(std::FILE *out, std::FILE *err)
     : out_(out), err_(err), command4_(texts::command4Start())
 {}
@@ -37,15 +20,8 @@ void CliView::line(std::FILE *stream, const QString &text)
         outputFailed_ = true; // a full disk, a closed pipe: the run goes on all the same
 }
 
-void CliView::fillBaudList(const QStringList &items)
-{
-    bauds_ = items;
-    baud_ = -1;
-}
-
 void CliView::addListEntry(const QString &text)
 {
-    ++count_;
     line(out_, text);
 }
 
@@ -56,7 +32,7 @@ void CliView::showRetryPanel()
     retryShown_ = true;
     const RetryAppearance appearance = appearance_.value_or(RetryAppearance::Retry);
     printPanel(outcomeOf(appearance), QStringLiteral("Frame1"),
-               appearance_ ? statusText(*appearance_) : QString());
+               appearance_ ? texts::statusText(*appearance_) : QString());
 }
 
 void CliView::showSuccessPanel()

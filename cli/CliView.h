@@ -16,7 +16,7 @@ class CliView : public Form1View {
 public:
     CliView(std::FILE *out, std::FILE *err);
 
-    void fillBaudList(const QStringList &items) override;
+    void fillBaudList(const QStringList &) override { baud_ = -1; }
     void addProtItems(const QStringList &items) override { prots_ << items; }
     int baudIndex() const override { return baud_; }
     int protIndex() const override { return prot_; }
@@ -25,9 +25,8 @@ public:
     QString protText() const override { return prots_.value(prot_); }
     void setCommProtCaption(const QString &) override {}
     void lockChoices() override {}
-    void clearList() override { count_ = 0; }
+    void clearList() override {}
     void addListEntry(const QString &text) override;
-    int listCount() const override { return count_; }
     void setRetryAppearance(RetryAppearance appearance) override { appearance_ = appearance; }
     QString retryButtonCaption() const override { return command4_; }
     void setRetryButtonCaption(const QString &caption) override { command4_ = caption; }
@@ -46,8 +45,8 @@ private:
 
     std::FILE *out_;
     std::FILE *err_;
-    QStringList bauds_, prots_;
-    int baud_ = -1, prot_ = -1, count_ = 0;
+    QStringList prots_;
+    int baud_ = -1, prot_ = -1;
     QString command4_;
     // Null until a run sets it: the panel then shows its status line as laid out.
     std::optional<RetryAppearance> appearance_;

@@ -8,14 +8,12 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <unistd.h>
-#elif defined(Q_OS_WIN)
+#else
 #include <QThread>
 
 #include <memory>
 
 #include <qt_windows.h>
-#else
-#include <cstdio>
 #endif
 
 namespace cid {
@@ -32,7 +30,7 @@ bool InputLines::readMore()
     if (n <= 0)
         return false;
     pending_.append(buffer, n);
-#elif defined(Q_OS_WIN)
+#else
     // A console, a pipe or a file: none can be waited on in the event loop, so a thread of
     // its own reads while the loop goes on (a simulated unit in this process is plugged in
     // again meanwhile).
@@ -50,10 +48,6 @@ bool InputLines::readMore()
     if (!read)
         return false;
     pending_.append(buffer, qsizetype(count));
-#else
-    if (!std::fgets(buffer, sizeof buffer, stdin))
-        return false;
-    pending_.append(buffer);
 #endif
     return true;
 }

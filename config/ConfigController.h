@@ -92,7 +92,7 @@ public:
     int ParseReplies();
     // Characters that wait in the serial link below the receive threshold join the receive
     // buffer, so that a report never judges a reply cut short by the threshold.
-    void TakeWaitingInput();
+    void takeWaitingInput();
 
 private:
     // Unwinds a routine interrupted by the program's end; nothing after it runs.
@@ -103,7 +103,7 @@ private:
     void startProgressList();
     // The timed wait: the window's events flow for this long; throws LinkError when the link
     // is lost meanwhile, and ends the routine quietly when the program ends.
-    void TimedWait(int milliseconds);
+    void timedWait(int milliseconds);
     int reportReplies();
     RetryAppearance requestReset();
     RunOutcome decide(int lineItems, bool protocolAllApplied, RetryAppearance appearance);
@@ -111,7 +111,9 @@ private:
 
     void send(char command);
     void receive(const QString &text);
-    // Runs the steps; a failure in them ends in the port message and the retry panel.
+    // Runs the steps; a failure in them ends in the port message and the retry panel. Every
+    // exception the steps throw (Ending, LinkError, RangeError) stops here, inside the click's
+    // handler: none reaches Qt's event dispatch.
     void trapFailures(const std::function<void()> &steps);
     void showFailure(const SerialError &error);
 

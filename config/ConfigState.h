@@ -6,6 +6,8 @@ namespace cid {
 
 // The main window's variables, in the order the window declares them. All start at zero
 // (numbers 0, flags false) and live as long as the window, so they carry over between runs.
+// LineNo is written and never read: each record is filed under its own line digit, never under
+// one an earlier record left there, so its value changes nothing anyone can see.
 struct ConfigState {
     Byte ResetStage;           // reset requests since the window was loaded
     Byte SavedProtIndex;       // protocol index saved when a reset is asked for
@@ -14,7 +16,7 @@ struct ConfigState {
     Byte BaudOkCount;          // lines whose baud-rate reply matched, this run
     Byte ProtOkCount;          // lines whose protocol reply matched, this run
     Flag AllApplied;           // the last report found no mismatch
-    Byte LineNo;               // line digit of the reply record being parsed
+    Byte LineNo;               // line digit of the reply record last recorded
     Flag Waiting;              // a timed wait is in progress
     LineArray<Byte> LineValue; // value the unit reported for each line
     LineArray<Flag> LineSeen;  // a reply of the line was recorded in the current report

@@ -36,7 +36,6 @@ public:
     // The progress list List1.
     virtual void clearList() = 0;
     virtual void addListEntry(const QString &text) = 0;
-    virtual int listCount() const = 0;
 
     // The retry panel Frame1: its appearance (status line Label9 and picture), the caption of
     // its Start/Reset button Command4, the "please wait" notice Label14, and the panel itself,

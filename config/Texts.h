@@ -3,6 +3,8 @@
 // Every operator text that the program's code sets at run time. The windows' fixed texts are
 // in their .ui files. Persian texts use the Arabic yeh (U+064A) and keheh (U+06A9).
 
+#include "config/RunOutcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -88,6 +90,18 @@ inline QString statusResetRequired()
 inline QString statusResetDone()
 {
     return QStringLiteral("تنظيمات دستگاه ريست شد، حال يکبار مجدد سعي نمائيد");
+}
+inline QString statusText(RetryAppearance appearance)
+{
+    switch (appearance) {
+    case RetryAppearance::ResetRequired:
+        return statusResetRequired();
+    case RetryAppearance::ResetDone:
+        return statusResetDone();
+    case RetryAppearance::Retry:
+        break;
+    }
+    return statusRetry();
 }
 
 // The retry panel's button: start again, or reset the unit's settings first.

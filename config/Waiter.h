@@ -16,6 +16,12 @@ namespace cid {
 // waits, the window's events keep flowing (received text, the operator's clicks, the timer's
 // own event), so the window never blocks; the routine goes on only when the wait is over. The
 // window's Waiting flag is true exactly while a wait runs.
+//
+// No exception crosses Qt's event dispatch, which does not carry one: the slots that run inside
+// a wait (this timer's, the link's received text and its loss, the operator's clicks, the
+// termination signals) never throw. The waiting routine learns from wait()'s result why the
+// wait ended, and throws, when it must, in its own frames once the loop has returned; the
+// handler that started it catches all of it (ConfigController::trapFailures).
 class Waiter : public QObject {
     Q_OBJECT
 public:
@@ -35,10 +41,8 @@ public:
     // once; LinkLost ends the one under way only.
     void interrupt(Result why);
 
-    // The Timer event of Timer_Wait: the time is up.
-    void Timer_WaitTimer();
-
 private:
+    void Timer_WaitTimer();
     void quitLoops();
 
     Flag &waiting_;

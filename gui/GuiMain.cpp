@@ -1,9 +1,9 @@
 #include "gui/GuiMain.h"
 
+#include "common/TerminationSignals.h"
 #include "config/Texts.h"
 #include "session/ExitStatus.h"
 #include "session/Session.h"
-#include "session/TerminationSignals.h"
 #include "settings/SettingsFile.h"
 #include "windows/ModMain.h"
 

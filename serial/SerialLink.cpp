@@ -354,7 +354,7 @@ QString SerialLink::Input()
     return QString::fromLatin1(bytes);
 }
 
-QString SerialLink::TakeWaiting()
+QString SerialLink::takeWaiting()
 {
     // Only what the event loop has delivered. The program calls this when a wait ends, and
     // the wait runs the event loop for its whole time, so every byte that arrived in it has

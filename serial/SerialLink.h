@@ -80,7 +80,7 @@ public:
     qint64 InBufferCount() const;
     // Everything received so far, below the receive threshold too (as the event loop has
     // delivered it). Removes it like Input.
-    QString TakeWaiting();
+    QString takeWaiting();
     int CommEvent() const { return commEvent_; }
 
     SerialError lastError() const { return lastError_; }

@@ -24,7 +24,6 @@ public:
     // that is gone (one a unit left behind), never a running unit's link or anything else;
     // removed again when the terminal closes, if it is still this terminal's.
     bool linkAt(const QString &path);
-    QString linkPath() const { return link_; }
 
     int masterFd() const { return master_; }
 

@@ -26,7 +26,6 @@ public:
     // through unplugging and plugging in. False with errorString() when that fails.
     bool start(const QString &linkPath = {});
     QString devicePath() const;
-    QString linkPath() const { return linkPath_; }
     // Where a program should open the unit: the link when there is one.
     QString portPath() const { return linkPath_.isEmpty() ? devicePath() : linkPath_; }
 

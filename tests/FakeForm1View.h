@@ -28,7 +28,6 @@ public:
     void lockChoices() override { locked = true; }
     void clearList() override { list.clear(); }
     void addListEntry(const QString &text) override { list << text; }
-    int listCount() const override { return int(list.size()); }
     void setRetryAppearance(cid::RetryAppearance a) override { appearance = a; }
     QString retryButtonCaption() const override { return command4; }
     void setRetryButtonCaption(const QString &caption) override { command4 = caption; }

@@ -116,12 +116,12 @@ void TestCommandCodes::textBelowThresholdIsTakenBeforeReport()
     QVERIFY(port_->unit().write("L2ab")); // four characters: below the threshold of 7
     QTRY_VERIFY_WITH_TIMEOUT(controller_->MSComm1().InBufferCount() == 4, 30000);
     QCOMPARE(controller_->Text1(), first); // waiting in the link, no threshold event
-    controller_->TakeWaitingInput();
+    controller_->takeWaitingInput();
     QCOMPARE(controller_->Text1(), first + QStringLiteral("L2ab"));
 
     // More below the threshold: taken once the event loop has delivered it.
     QVERIFY(port_->unit().write("cd5"));
-    QTRY_VERIFY_WITH_TIMEOUT((controller_->TakeWaitingInput(),
+    QTRY_VERIFY_WITH_TIMEOUT((controller_->takeWaitingInput(),
                               controller_->Text1() == first + QStringLiteral("L2abcd5")),
                              30000);
 }
@@ -136,7 +136,7 @@ void TestCommandCodes::floodKeepsTheNewestCharacters()
     for (char c = 'a'; c <= 'z'; ++c) {
         const QByteArray chunk(Chunk, c);
         QVERIFY(port_->unit().write(chunk));
-        QTRY_VERIFY_WITH_TIMEOUT((controller_->TakeWaitingInput(),
+        QTRY_VERIFY_WITH_TIMEOUT((controller_->takeWaitingInput(),
                                   controller_->Text1().endsWith(QString::fromLatin1(chunk))),
                                  30000);
         expected += QString::fromLatin1(chunk);

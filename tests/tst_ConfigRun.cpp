@@ -25,6 +25,8 @@ private slots:
     void unpluggedDuringARun();
     void unpluggedDuringRetryWait();
     void portMissingAtRetry();
+    void resultOutOfRangeIsTrapped_data();
+    void resultOutOfRangeIsTrapped();
     void secondRetryPressIsIgnored();
     void exitDuringWaitsEndsThere();
     void panelTakesTheFocus_data();
@@ -235,6 +237,38 @@ void TestConfigRun::portMissingAtRetry()
     QVERIFY(s.ui().Label14->isHidden()); // and goes once the port opens
     QCOMPARE(s.commands(), QStringLiteral("1J1J"));
     QCOMPARE(s.ui().Command4->text(), texts::command4Reset()); // that was the second run
+}
+
+void TestConfigRun::resultOutOfRangeIsTrapped_data()
+{
+    QTest::addColumn<bool>("fromRetry");
+    QTest::newRow("Start") << false;
+    QTest::newRow("retry button") << true;
+}
+
+// A stored result that leaves its range ends the run as a lost link does, inside the click's
+// handler: the port message, the port closed, the retry panel. An exception that escaped the
+// handler would reach Qt's event dispatch and fail the click.
+void TestConfigRun::resultOutOfRangeIsTrapped()
+{
+    QFETCH(bool, fromRetry);
+    Station s(QStringLiteral("silent"), RunTimings{300, 300, 100});
+    if (fromRetry) {
+        s.start();
+        QVERIFY(s.onRetryPanel());
+        QVERIFY(s.messages.isEmpty());
+    }
+    s.state().AttemptCount = 255; // the run's first step counts one more attempt
+    if (fromRetry)
+        s.retry();
+    else
+        s.start();
+    QCOMPARE(s.messages, QStringList{texts::portRetryFailure()});
+    QVERIFY(s.onRetryPanel());
+    QVERIFY(s.ui().Label14->isHidden());
+    QVERIFY(!s.portOpen());
+    QCOMPARE(int(s.state().AttemptCount), 255);
+    QCOMPARE(s.commands(), fromRetry ? QStringLiteral("1J") : QString()); // none by that run
 }
 
 void TestConfigRun::secondRetryPressIsIgnored()

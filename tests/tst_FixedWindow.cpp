@@ -24,7 +24,7 @@ private slots:
 
 namespace {
 
-constexpr QSize kOwnSize(246, 136);
+constexpr QSize OwnSize(246, 136);
 
 // A shown window of the layout's fixed size, as both windows of the program are.
 struct Shown {
@@ -32,7 +32,7 @@ struct Shown {
     int exits = 0;
     Shown()
     {
-        window.setFixedSize(kOwnSize);
+        window.setFixedSize(OwnSize);
         new FixedWindow(&window, [this] { ++exits; });
         window.show();
     }
@@ -47,7 +47,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *window = static_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Resize && window->size() == kOwnSize && answers < 100) {
+        if (event->type() == QEvent::Resize && window->size() == OwnSize && answers < 100) {
             ++answers;
             QMetaObject::invokeMethod(
                 window, [window] { window->windowHandle()->resize(500, 400); },
@@ -97,7 +97,7 @@ protected:
 void TestFixedWindow::centredThoughPlacedElsewhere()
 {
     QWidget window;
-    window.setFixedSize(kOwnSize);
+    window.setFixedSize(OwnSize);
     new FixedWindow(&window, [] {});
     CrossingPlacer placer;
     window.installEventFilter(&placer);
@@ -130,8 +130,8 @@ void TestFixedWindow::foreignRequestsAreUndone()
     else
         handle->setWindowStates(Qt::WindowFullScreen);
     QTRY_COMPARE_WITH_TIMEOUT(shown.window.windowState(), Qt::WindowNoState, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(shown.window.size(), kOwnSize, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(handle->size(), kOwnSize, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.window.size(), OwnSize, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(handle->size(), OwnSize, 30000);
     QCOMPARE(shown.exits, 0);
 }
 

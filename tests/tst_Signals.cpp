@@ -2,8 +2,8 @@
 // SIGALRM) or a closed terminal at any stage end it the way Exit does, with 128 + the signal's
 // number: the port closed with its line settings restored and its lock released, no wait
 // carried on, nothing more sent.
+#include "common/TerminationSignals.h"
 #include "session/Session.h"
-#include "session/TerminationSignals.h"
 #include "tests/LineState.h"
 #include "tests/UnitPort.h"
 #include "ui_Form1.h"

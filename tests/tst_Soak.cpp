@@ -61,7 +61,7 @@ void TestSoak::fiveHundredRuns()
                 const ConfigState &s = controller.state();
                 QVERIFY(s.AttemptCount <= 2);
                 QVERIFY(s.ProtOkCount <= 8 && s.BaudOkCount <= 8);
-                QVERIFY(view.listCount() <= 4 + 16);
+                QVERIFY(view.list.size() <= 4 + 16);
                 if (controller.outcome() == RunOutcome::Success) {
                     QVERIFY(view.successPanel && !view.retryPanel);
                     ++successes;

@@ -8,7 +8,7 @@
 namespace cid {
 
 namespace {
-constexpr Qt::WindowStates kForeignStates =
+constexpr Qt::WindowStates ForeignStates =
     Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 } // namespace
 
@@ -18,10 +18,11 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
     window->installEventFilter(this);
     // The window manager's frame is known a few milliseconds after the window is on the screen,
     // and no event says when; and a window manager may still place the window itself after the
-    // window's own move (its placement and the move cross). So every 20 ms for three seconds (room
-    // for a loaded machine) the frame is put back in the middle whenever it is elsewhere; once the
-    // frame is known and has stayed in the middle for a fifth of a second, the window is the
-    // operator's to move.
+    // window's own move (its placement and the move cross). So every 20 ms the frame is put back
+    // in the middle whenever it is elsewhere; once the frame is known and has stayed in the
+    // middle for a fifth of a second, the window is the operator's to move. A window manager on
+    // a loaded machine can take seconds to frame a window (three were once not enough), so the
+    // watch gives up only after ten, for a desktop that never frames windows.
     frameWatch_.setInterval(20);
     connect(&frameWatch_, &QTimer::timeout, this, [this] {
         const bool framed = window_->frameGeometry().size() != window_->size();
@@ -29,7 +30,7 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
             framedAndCentred_ = 0;
         else if (framed)
             ++framedAndCentred_;
-        if (framedAndCentred_ == 10 || ++frameChecks_ == 150)
+        if (framedAndCentred_ == 10 || ++frameChecks_ == 500)
             frameWatch_.stop();
     });
 }
@@ -64,10 +65,10 @@ bool FixedWindow::eventFilter(QObject *watched, QEvent *event)
         centreOnScreen(window_);
         frameWatch_.start();
     } else if (event->type() == QEvent::WindowStateChange &&
-               (window_->windowState() & kForeignStates)) {
+               (window_->windowState() & ForeignStates)) {
         // A window manager that offers to minimise, maximise or fill the screen anyway (or
         // another program that asks it to): the window comes straight back as it was.
-        window_->setWindowState(window_->windowState() & ~kForeignStates);
+        window_->setWindowState(window_->windowState() & ~ForeignStates);
     } else if (event->type() == QEvent::Resize && resizedByOthers() && mayTakeSizeBack()) {
         // A window manager that lets another program resize the window anyway: the window takes
         // its own size back (the layout is fixed; nothing would fill the new room).

@@ -103,20 +103,12 @@ void Form1::addListEntry(const QString &text)
     ui_->List1->scrollToBottom(); // the operator sees each report as it comes
 }
 
-int Form1::listCount() const
-{
-    return ui_->List1->count();
-}
-
 void Form1::setRetryAppearance(RetryAppearance appearance)
 {
     // The status line reads on into the next label in the plain appearance; the two others
     // are warnings in red, each with its picture.
     const bool plain = appearance == RetryAppearance::Retry;
-    ui_->Label9->setText(plain ? texts::statusRetry()
-                         : appearance == RetryAppearance::ResetRequired
-                             ? texts::statusResetRequired()
-                             : texts::statusResetDone());
+    ui_->Label9->setText(texts::statusText(appearance));
     ui_->Label9->setStyleSheet(plain ? QStringLiteral("color: palette(button-text);")
                                      : QStringLiteral("color: rgb(255, 0, 0);"));
     fitLabelToText(ui_->Label9);

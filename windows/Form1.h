@@ -29,7 +29,6 @@ public:
     Ui::Form1 &ui() { return *ui_; }
     AttentionMessages &messages() { return messages_; }
 
-    // Form1View
     void fillBaudList(const QStringList &items) override;
     void addProtItems(const QStringList &items) override;
     int baudIndex() const override;
@@ -41,7 +40,6 @@ public:
     void lockChoices() override;
     void clearList() override;
     void addListEntry(const QString &text) override;
-    int listCount() const override;
     void setRetryAppearance(RetryAppearance appearance) override;
     QString retryButtonCaption() const override;
     void setRetryButtonCaption(const QString &caption) override;

@@ -42,7 +42,9 @@ private:
     std::unique_ptr<Form1> form1_;
     QPointer<Form2> form2_;
 #ifdef Q_OS_WIN
-    HMODULE Shell32Handle = nullptr; // stays loaded for the life of the process
+    // Never read: loading the shell library and keeping it for the life of the process is all
+    // that Main's step does.
+    HMODULE Shell32Handle = nullptr;
 #endif
 };
 

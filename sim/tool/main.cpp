@@ -1,27 +1,18 @@
 // cid-unit-sim: a simulated caller-ID unit on a pseudo-terminal, for trying cid-setup (or any
 // serial terminal) without hardware. Logs what crosses the line until interrupted.
 #include "common/ByteText.h"
+#include "common/TerminationSignals.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 void log(const QString &line)
 {
@@ -68,6 +59,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(error));
         return 64;
     }
+    // Ctrl+C, termination, a closed terminal and quit end the event loop, so the link is
+    // removed on the way out. Taken over before the link is made: a signal that comes as soon
+    // as the link is there must find it.
+    cid::TerminationSignals stop({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+    if (!stop.isActive())
+        return 1;
+    QObject::connect(&stop, &cid::TerminationSignals::received, &app, &QCoreApplication::quit);
     cid::sim::SimulatedUnit unit(*chosen);
     QObject::connect(&unit, &cid::sim::SimulatedUnit::bytesReceived,
                      [](const QByteArray &b) { log(QStringLiteral("<- ") + describe(b)); });
@@ -93,15 +91,6 @@ int main(int argc, char *argv[])
                      [] { log(QStringLiteral("unplugged")); });
     QObject::connect(&unit, &cid::sim::SimulatedUnit::pluggedIn,
                      [&unit] { log(QStringLiteral("plugged in at %1").arg(unit.portPath())); });
-    // Ctrl+C, termination, a closed terminal and quit end the event loop, so the link is
-    // removed on the way out. Set before the link is made: a signal that comes as soon as the
-    // link is there must find it.
-    if (::pipe(signalPipe) != 0)
-        return 1;
-    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        std::signal(signal, onSignal);
     if (!unit.start(parser.value(link))) {
         std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(unit.errorString()));
         return 1;

@@ -1,4 +1,4 @@
-#include "session/TerminationSignals.h"
+#include "common/TerminationSignals.h"
 
 #include <QSocketNotifier>
 
@@ -8,6 +8,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #endif
 
 namespace cid {
@@ -16,11 +18,9 @@ namespace cid {
 
 namespace {
 
-constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+// All that the handler touches: the pipe's write end and the first signal.
 int wakeUp[2] = {-1, -1};
 std::atomic<int> noted{0};
-struct sigaction before[std::size(Handled)];
-struct sigaction pipeBefore;
 
 void onSignal(int signal)
 {
@@ -34,31 +34,46 @@ void onSignal(int signal)
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
+struct TerminationSignals::Former {
+    std::vector<std::pair<int, struct sigaction>> handling;
+
+    void replace(int signal, void (*handler)(int))
+    {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        struct sigaction before {};
+        ::sigaction(signal, &action, &before);
+        handling.emplace_back(signal, before);
+    }
+};
+
+TerminationSignals::TerminationSignals(QObject *parent)
+    : TerminationSignals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}, parent)
+{
+    if (isActive())
+        former_->replace(SIGPIPE, SIG_IGN);
+}
+
+TerminationSignals::TerminationSignals(std::initializer_list<int> handled, QObject *parent)
+    : QObject(parent)
 {
     noted = 0;
     if (::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     notifier_ = std::make_unique<QSocketNotifier>(wakeUp[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::onReadable);
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(Handled); ++i)
-        ::sigaction(Handled[i], &action, &before[i]);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &pipeBefore);
+    former_ = std::make_unique<Former>();
+    for (const int signal : handled)
+        former_->replace(signal, onSignal);
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!notifier_)
         return;
-    for (std::size_t i = 0; i < std::size(Handled); ++i)
-        ::sigaction(Handled[i], &before[i], nullptr);
-    ::sigaction(SIGPIPE, &pipeBefore, nullptr);
+    for (const auto &[signal, before] : former_->handling)
+        ::sigaction(signal, &before, nullptr);
     notifier_.reset();
     ::close(wakeUp[0]);
     ::close(wakeUp[1]);
@@ -79,21 +94,14 @@ void TerminationSignals::onReadable()
         emit received(noted);
 }
 
-void openMissingStandardStreams()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // The lowest free number is the missing one; fd 0 read-only, 1 and 2 write-only.
-        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened != fd && opened >= 0)
-            ::close(opened);
-    }
-}
-
 #else
 
+struct TerminationSignals::Former {};
+
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
+{}
+TerminationSignals::TerminationSignals(std::initializer_list<int>, QObject *parent)
+    : QObject(parent)
 {}
 TerminationSignals::~TerminationSignals() = default;
 int TerminationSignals::pending()
@@ -101,8 +109,6 @@ int TerminationSignals::pending()
     return 0;
 }
 void TerminationSignals::onReadable()
-{}
-void openMissingStandardStreams()
 {}
 
 #endif
