@@ -47,7 +47,8 @@ for _ in $(seq 150); do # the run: 3 s and 4 s waits, then the port is closed
     grep -q ' close$' "$work/traffic.log" 2>/dev/null && break
     sleep 0.1
 done
-sent=$(grep -c ' tx ' "$work/traffic.log" || true)
+# The writes the log's "tx" lines count ("tx 200 x 31 |1|": 200 writes of one byte).
+sent=$(awk '$2 == "tx" {n += $3} END {print n + 0}' "$work/traffic.log" 2>/dev/null) || sent=0
 [ "$sent" -ge 200 ] || { echo "peak-memory.sh: the run did not happen ($sent writes)" >&2; exit 1; }
 sleep 0.5 # the success panel is drawn
 program=$(peak "$pid")

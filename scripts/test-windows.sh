@@ -3,7 +3,8 @@
 # and packages (scripts/build-windows.sh), and runs under wine, through CTest, in a fresh
 # wine prefix under build/windows with one wineserver for the whole batch:
 #   - the core and headless tests built for Windows (number reader, checked types, reply
-#     parser, command codes, settings file, in-process unit, the headless mode end to end);
+#     parser, command codes, settings file, in-process unit, traffic log, the headless mode
+#     end to end);
 #   - the resources as the built .exe and .com carry them;
 #   - whole headless runs against a simulated unit on a pseudo-terminal mapped to COM3,
 #     COM10, COM11 (nothing there) and COM12 to COM18, compared with the Linux program's

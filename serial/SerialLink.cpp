@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include "serial/LineRestoredAtExit.h"
 
@@ -17,9 +19,33 @@ namespace cid {
 
 namespace {
 
+// The value a settings field names, from a table of the names it may take.
+template <typename Value, std::size_t Size>
+bool lookUp(const std::pair<const char *, Value> (&table)[Size], const QString &name, Value &value)
+{
+    for (const auto &[key, candidate] : table) {
+        if (name == QLatin1String(key)) {
+            value = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "baud,parity,data bits,stop bits", as in "57600,N,8,1".
 bool parseSettings(const QString &text, qint32 &baud, QSerialPort::Parity &parity,
                    QSerialPort::DataBits &dataBits, QSerialPort::StopBits &stopBits)
 {
+    static constexpr std::pair<const char *, QSerialPort::Parity> Parities[] = {
+        {"N", QSerialPort::NoParity},
+        {"E", QSerialPort::EvenParity},
+        {"O", QSerialPort::OddParity},
+        {"M", QSerialPort::MarkParity},
+        {"S", QSerialPort::SpaceParity}};
+    static constexpr std::pair<const char *, QSerialPort::StopBits> Stops[] = {
+        {"1", QSerialPort::OneStop},
+        {"1.5", QSerialPort::OneAndHalfStop},
+        {"2", QSerialPort::TwoStop}};
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
         return false;
@@ -27,33 +53,13 @@ bool parseSettings(const QString &text, qint32 &baud, QSerialPort::Parity &parit
     baud = parts[0].trimmed().toInt(&ok);
     if (!ok || baud <= 0)
         return false;
-    const QString p = parts[1].trimmed().toUpper();
-    if (p == QLatin1String("N"))
-        parity = QSerialPort::NoParity;
-    else if (p == QLatin1String("E"))
-        parity = QSerialPort::EvenParity;
-    else if (p == QLatin1String("O"))
-        parity = QSerialPort::OddParity;
-    else if (p == QLatin1String("M"))
-        parity = QSerialPort::MarkParity;
-    else if (p == QLatin1String("S"))
-        parity = QSerialPort::SpaceParity;
-    else
+    if (!lookUp(Parities, parts[1].trimmed().toUpper(), parity))
         return false;
     const int bits = parts[2].trimmed().toInt(&ok);
     if (!ok || bits < 5 || bits > 8)
         return false;
     dataBits = static_cast<QSerialPort::DataBits>(bits);
-    const QString s = parts[3].trimmed();
-    if (s == QLatin1String("1"))
-        stopBits = QSerialPort::OneStop;
-    else if (s == QLatin1String("1.5"))
-        stopBits = QSerialPort::OneAndHalfStop;
-    else if (s == QLatin1String("2"))
-        stopBits = QSerialPort::TwoStop;
-    else
-        return false;
-    return true;
+    return lookUp(Stops, parts[3].trimmed(), stopBits);
 }
 
 QSerialPort::FlowControl flowControlFor(int handshaking)

@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSignalBlocker>
+
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -23,6 +26,11 @@ namespace {
 QString shown(const QString &text)
 {
     return printableText(text.toUtf8());
+}
+
+QString timeStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 #ifdef Q_OS_UNIX
@@ -99,6 +107,10 @@ std::unique_ptr<TrafficLog> TrafficLog::open(const QString &path, QString *error
 
 TrafficLog::~TrafficLog()
 {
+    {
+        const QSignalBlocker quiet(this); // nobody is left to tell of a failure at the end
+        writeSentStep();
+    }
     if (droppedLines_ > 0 && toStandardError_)
         std::fprintf(stderr, "cid-setup: %lld log lines dropped: standard error was not ready\n",
                      droppedLines_);
@@ -106,7 +118,7 @@ TrafficLog::~TrafficLog()
 
 void TrafficLog::attach(SerialLink &link)
 {
-    connect(&link, &SerialLink::sent, this, [this](const QByteArray &b) { bytes("tx", b); });
+    connect(&link, &SerialLink::sent, this, &TrafficLog::sent);
     connect(&link, &SerialLink::received, this, &TrafficLog::received);
     connect(&link, &SerialLink::portOpened, this,
             [this, &link](const QString &device) { opened(link, device); });
@@ -137,29 +149,68 @@ void TrafficLog::closed()
     note(QStringLiteral("close"));
 }
 
+void TrafficLog::sent(const QByteArray &data)
+{
+    if (!stepEndPosted_) {
+        stepEndPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                stepEndPosted_ = false;
+                writeSentStep();
+            },
+            Qt::QueuedConnection);
+    }
+    if (!step_) {
+        step_ = SentStep{timeStamp(), data, 1, std::nullopt};
+    } else if (!step_->mixed && data == step_->write) {
+        ++step_->repeats;
+    } else {
+        if (!step_->mixed)
+            step_->mixed = step_->write.repeated(step_->repeats);
+        *step_->mixed += data;
+    }
+}
+
+void TrafficLog::writeSentStep()
+{
+    if (!step_)
+        return;
+    const SentStep step = *std::exchange(step_, std::nullopt);
+    if (step.mixed)
+        bytes(step.stamp, "tx", *step.mixed);
+    else if (step.repeats == 1 || step.write.size() > BytesPerLine)
+        bytes(step.stamp, "tx", step.write.repeated(step.repeats));
+    else
+        line(step.stamp, QStringLiteral("tx %1 x %2 |%3|")
+                             .arg(step.repeats)
+                             .arg(hexText(step.write), printableText(step.write)));
+}
+
 void TrafficLog::received(const QByteArray &data)
 {
+    writeSentStep();
     if (receivedSinceOpen_ >= ReceivedBudget) {
         unloggedBytes_ += data.size();
         ++unloggedChunks_;
         return;
     }
     receivedSinceOpen_ += data.size();
-    bytes("rx", data);
+    bytes(timeStamp(), "rx", data);
     if (receivedSinceOpen_ >= ReceivedBudget)
         note(QStringLiteral("rx %1 bytes logged since the port opened: more are only counted")
                  .arg(receivedSinceOpen_));
 }
 
-void TrafficLog::bytes(const char *direction, const QByteArray &data)
+void TrafficLog::bytes(const QString &stamp, const char *direction, const QByteArray &data)
 {
     for (qsizetype at = 0; at < data.size(); at += BytesPerLine) {
         const QByteArrayView part =
             QByteArrayView(data).sliced(at, qMin(BytesPerLine, data.size() - at));
-        note(QStringLiteral("%1 %2 %3 |%4|")
-                 .arg(QLatin1String(direction))
-                 .arg(part.size())
-                 .arg(hexText(part), printableText(part)));
+        line(stamp, QStringLiteral("%1 %2 %3 |%4|")
+                        .arg(QLatin1String(direction))
+                        .arg(part.size())
+                        .arg(hexText(part), printableText(part)));
     }
 }
 
@@ -169,10 +220,15 @@ void TrafficLog::error(const char *what, const SerialError &e)
         QLatin1String(what), shown(e.detail().replace(QLatin1Char('\n'), QStringLiteral(" | ")))));
 }
 
+// A line of our own: the step of writes under way comes first.
 void TrafficLog::note(const QString &text)
 {
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    writeSentStep();
+    line(timeStamp(), text);
+}
+
+void TrafficLog::line(const QString &stamp, const QString &text)
+{
     write((stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
 }
 

@@ -5,16 +5,24 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace cid {
 
 class SerialLink;
 struct SerialError;
 
-// A record, for support, of everything that crosses the serial line: one line per chunk sent
-// or received (local time to the millisecond, direction, byte count, hex, printable text),
-// and one per port opening, closing and failure. Each line is written whole as it happens, so
-// the record survives a crash.
+// A record, for support, of everything that crosses the serial line: one line per chunk
+// received and per step of writes sent (local time to the millisecond, direction, byte count,
+// hex, printable text), and one per port opening, closing and failure. Each line is written
+// whole, so the record survives a crash.
+//
+// The program sends a command as 200 writes of one byte each. The writes made in one go, before
+// the event loop runs again, are one step and take one line: "tx 200 x 31 |1|" for the same
+// write 200 times, the bytes in a row as for a received chunk when the writes differ, and a
+// single write as it is. A step's line waits only while the step goes on: it is written when
+// control returns to the event loop, and before any other line, when the port closes, and when
+// the log ends, whichever comes first.
 //
 // It never stalls or corrupts the run:
 // - it goes only to a regular file (appended to, or created), or to standard error ("-");
@@ -50,7 +58,10 @@ private:
     TrafficLog() = default;
 
     void note(const QString &text);
-    void bytes(const char *direction, const QByteArray &data);
+    void line(const QString &stamp, const QString &text);
+    void bytes(const QString &stamp, const char *direction, const QByteArray &data);
+    void sent(const QByteArray &data);
+    void writeSentStep();
     void received(const QByteArray &data);
     void error(const char *what, const SerialError &error);
     void write(const QByteArray &line);
@@ -64,6 +75,17 @@ private:
     qint64 unloggedBytes_ = 0;
     qint64 unloggedChunks_ = 0;
     qint64 droppedLines_ = 0; // standard error was not ready for them
+
+    // The step of writes under way: when it began, its first write and how often that came in
+    // a row, and every byte of it once a different write has come.
+    struct SentStep {
+        QString stamp;
+        QByteArray write;
+        qint64 repeats = 0;
+        std::optional<QByteArray> mixed;
+    };
+    std::optional<SentStep> step_;
+    bool stepEndPosted_ = false; // a call to writeSentStep() waits in the event loop
 };
 
 } // namespace cid

@@ -115,8 +115,10 @@ void TestCli::successRun()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QCOMPARE(text.count(QStringLiteral(" tx 1 32 |2|\n")), 200);
-    QCOMPARE(text.count(QStringLiteral(" tx 1 49 |I|\n")), 200);
+    // Each command's 200 one-byte writes are one line, and nothing else was sent.
+    QCOMPARE(text.count(QStringLiteral(" tx ")), 2);
+    QCOMPARE(text.count(QStringLiteral(" tx 200 x 32 |2|\n")), 1);
+    QCOMPARE(text.count(QStringLiteral(" tx 200 x 49 |I|\n")), 1);
     QVERIFY(text.contains(QStringLiteral("|L1 PR=2..L2 PR=2..L3 PR=2..|")));
     QVERIFY(text.contains(QStringLiteral(" open ")));
     QVERIFY(text.contains(QStringLiteral(" close\n")));

@@ -42,6 +42,23 @@ QStringList lines(const QString &path)
     return all;
 }
 
+// The log's lines of what was sent, without their time stamps.
+QStringList sentLines(const QStringList &log)
+{
+    static const QRegularExpression Sent(QStringLiteral("^\\S+ (tx .*)$"));
+    QStringList out;
+    for (const QString &line : log) {
+        if (const QRegularExpressionMatch match = Sent.match(line); match.hasMatch())
+            out << match.captured(1);
+    }
+    return out;
+}
+
+// A run with the initial choices sends protocol 1, then 57600: 200 writes of "1", then of "J",
+// one line each.
+const QStringList FirstRunSent{QStringLiteral("tx 200 x 31 |1|"),
+                               QStringLiteral("tx 200 x 4a |J|")};
+
 // Every line of the log is one the log writes itself.
 bool wellFormed(const QStringList &log)
 {
@@ -263,7 +280,8 @@ void TestCliFaults::stalledStandardErrorNeverBlocksTheRun()
 // SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM in each wait and at the retry
 // prompt: the port is closed, its line
 // settings are as they were before the program came, its lock is gone, nothing more is sent,
-// and the status is 128 + the signal.
+// the log holds every command sent and ends with the closing, and the status is 128 + the
+// signal.
 void TestCliFaults::signalsEndEveryStageTidily_data()
 {
     QTest::addColumn<QString>("stage");
@@ -287,9 +305,16 @@ void TestCliFaults::signalsEndEveryStageTidily()
     QFETCH(int, signal);
     UnitPort unit(3); // a unit that never answers: this test is its far end
     const termios before = lineOf(unit.unit());
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
     ProgramLaunch launch;
-    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--port"), QStringLiteral("3"),
-                        QStringLiteral("--port-pattern"), unit.pattern()};
+    launch.arguments = {QStringLiteral("--cli"),
+                        QStringLiteral("--port"),
+                        QStringLiteral("3"),
+                        QStringLiteral("--port-pattern"),
+                        unit.pattern(),
+                        QStringLiteral("--log"),
+                        log};
     launch.waits = QStringLiteral("3000,3000,3000");
     QProcess program;
     startProgram(program, launch);
@@ -319,6 +344,9 @@ void TestCliFaults::signalsEndEveryStageTidily()
     QVERIFY(sameLine(lineOf(unit.unit()), before));
     QCOMPARE(locksFor(unit.unit().devicePath()), QStringList());
     QCOMPARE(unit.unit().readFor(1, 300), QByteArray()); // nothing sent after the signal
+    const QStringList written = lines(log);
+    QCOMPARE(sentLines(written), FirstRunSent.first(stage == QLatin1String("protocol") ? 1 : 2));
+    QVERIFY(written.last().endsWith(QStringLiteral(" close")));
 }
 
 // The simulated unit's temporary folder goes with the program, whatever signal ends it.
@@ -404,7 +432,7 @@ void TestCliFaults::closedStandardStreams()
     const ProgramResult r = runProgram(launch);
     QCOMPARE(r.status, status);
     const QStringList written = lines(log);
-    QVERIFY(written.size() > 400);
+    QCOMPARE(sentLines(written), FirstRunSent);
     QVERIFY(wellFormed(written));
     QVERIFY(written.last().endsWith(QStringLiteral(" close")));
 }
@@ -465,7 +493,7 @@ void TestCliFaults::unwritableOutputEndsNonZeroAfterTheRun()
     const ProgramResult r = finishProgram(program, 30000);
     QCOMPARE(r.status, 4);
     const QStringList written = lines(log);
-    QCOMPARE(written.filter(QRegularExpression(QStringLiteral(" tx 1 "))).size(), 400);
+    QCOMPARE(sentLines(written), FirstRunSent);
     QVERIFY(written.last().endsWith(QStringLiteral(" close")));
 }
 

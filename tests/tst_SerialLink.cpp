@@ -31,6 +31,9 @@ private slots:
     void busyPortFails();
     void forbiddenPortFailsWithPermissionReason();
     void vanishingPortIsClosedAndReportedOnce();
+    void settingsReachTheLine_data();
+    void settingsReachTheLine();
+    void badSettingsAreRefused_data();
     void badSettingsAreRefused();
 };
 
@@ -250,14 +253,58 @@ void TestSerialLink::vanishingPortIsClosedAndReportedOnce()
     QCOMPARE(link.Input(), QStringLiteral("L1abcd5"));
 }
 
+void TestSerialLink::settingsReachTheLine_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("stopBits");
+    QTest::newRow("even, seven bits, two stops") << "2400,E,7,2" << 2400 << 2;
+    QTest::newRow("odd, lower case") << "9600,o,8,1" << 9600 << 1;
+    QTest::newRow("blanks around the fields") << " 1200 , n , 5 , 2 " << 1200 << 2;
+}
+
+// The settings reach the line. A pseudo-terminal keeps the baud rate and the stop bits only
+// (Linux holds it at eight bits without parity); the USB serial lane reads the rest inside its
+// virtual machine.
+void TestSerialLink::settingsReachTheLine()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, baud);
+    QFETCH(int, stopBits);
+    UnitPort port(7);
+    SerialLink link;
+    link.setPortPattern(port.pattern());
+    QVERIFY(link.setCommPort(port.port()));
+    QVERIFY(link.setSettings(settings));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
+    const auto line = port.unit().lineSettings();
+    QCOMPARE(line.baud, baud);
+    QCOMPARE(line.stopBits, stopBits);
+}
+
+void TestSerialLink::badSettingsAreRefused_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::newRow("unknown parity") << "57600,X,8,1";
+    QTest::newRow("not a list") << "fast";
+    QTest::newRow("nine data bits") << "57600,N,9,1";
+    QTest::newRow("four data bits") << "57600,N,4,1";
+    QTest::newRow("three stop bits") << "57600,N,8,3";
+    QTest::newRow("no baud rate") << "0,N,8,1";
+    QTest::newRow("three fields") << "57600,N,8";
+    QTest::newRow("parity spelt out") << "57600,None,8,1";
+}
+
 void TestSerialLink::badSettingsAreRefused()
 {
+    QFETCH(QString, settings);
     SerialLink link;
-    QVERIFY(!link.setSettings(QStringLiteral("57600,X,8,1")));
-    QVERIFY(!link.setSettings(QStringLiteral("fast")));
-    QVERIFY(!link.setSettings(QStringLiteral("57600,N,9,1")));
-    QVERIFY(link.setSettings(QStringLiteral("57600,N,8,1")));
-    QCOMPARE(link.Settings(), QStringLiteral("57600,N,8,1"));
+    QVERIFY(!link.setSettings(settings));
+    QCOMPARE(link.Settings(), QStringLiteral("9600,N,8,1")); // unchanged
+    for (const char *good : {"57600,N,8,1", "4800,M,8,1.5", "4800,s,6,2"}) {
+        QVERIFY2(link.setSettings(QString::fromLatin1(good)), good);
+        QCOMPARE(link.Settings(), QString::fromLatin1(good));
+    }
     QVERIFY(!link.setHandshaking(4));
     QVERIFY(!link.setRThreshold(-1));
     QVERIFY(!link.setCommPort(256));
