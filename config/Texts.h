@@ -45,69 +45,6 @@ inline QString okCaption()
     return QStringLiteral("تاييد");
 }
 
-// The detail under a port message: the device, what went wrong, what usually mends it, and
-// the ports present. Short and plain; the system's own words follow in parentheses.
-namespace detail {
-inline QString device()
-{
-    return QStringLiteral("دستگاه: ");
-}
-inline QString deviceNotFound()
-{
-    return QStringLiteral("دستگاهي روي اين پورت پيدا نشد");
-}
-inline QString deviceNotFoundFix()
-{
-    return QStringLiteral("اتصال دستگاه و شماره پورت را بررسي کنيد.");
-}
-inline QString permission()
-{
-    return QStringLiteral("اين کاربر اجازه باز کردن پورت را ندارد");
-}
-// %1: the group that may open the device.
-inline QString permissionFix()
-{
-    return QStringLiteral("کاربر را به گروه %1 اضافه کنيد و دوباره وارد شويد:");
-}
-inline QString busy()
-{
-    return QStringLiteral("برنامه ديگري پورت را در اختيار دارد");
-}
-inline QString busyFix()
-{
-    return QStringLiteral("آن برنامه را ببنديد و دوباره سعي کنيد.");
-}
-// %1: the text as typed.
-inline QString notAPortNumber()
-{
-    return QStringLiteral("«%1» شماره پورت نيست؛ شماره پورت از 1 تا 255 است.");
-}
-inline QString linkLost()
-{
-    return QStringLiteral("ارتباط با دستگاه قطع شد");
-}
-inline QString linkLostFix()
-{
-    return QStringLiteral("کابل را بررسي و دستگاه را دوباره وصل کنيد.");
-}
-inline QString other()
-{
-    return QStringLiteral("پورت باز نشد");
-}
-inline QString present()
-{
-    return QStringLiteral("پورت هاي موجود: ");
-}
-inline QString nonePresent()
-{
-    return QStringLiteral("هيچ پورت سريالي پيدا نشد.");
-}
-inline QString serialNumber()
-{
-    return QStringLiteral("سريال");
-}
-} // namespace detail
-
 // The protocol list: "پروتکل 1" to "پروتکل 8" (protocol 1 to 8).
 inline QStringList protItems()
 {

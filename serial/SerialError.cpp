@@ -1,25 +1,99 @@
 #include "serial/SerialError.h"
 
 #include <QStringList>
+#include <QTranslator>
 
 namespace cid {
 
 namespace {
 
-QString englishFix(const SerialError &error)
+// A text of the detail as QT_TRANSLATE_NOOP3 marks it: the English source and, where one
+// source has several meanings, what tells them apart.
+struct Text {
+    const char *source;
+    const char *disambiguation = nullptr;
+};
+
+// The texts in the translator's language, or in English where it has none.
+class Wording {
+public:
+    explicit Wording(const QTranslator *translator) : translator_(translator) {}
+
+    QString operator()(const char *source) const { return (*this)(Text{source}); }
+    QString operator()(Text text) const
+    {
+        QString translated;
+        if (translator_)
+            translated = translator_->translate("SerialError", text.source, text.disambiguation);
+        return translated.isEmpty() ? QString::fromUtf8(text.source) : translated;
+    }
+
+private:
+    const QTranslator *translator_;
+};
+
+// What went wrong, with the system's reason as %1 and without one. English says the reason
+// alone where the cause is the system's; a translation may put it in a sentence of its own.
+struct CauseTexts {
+    Text withReason;
+    Text withoutReason;
+};
+
+CauseTexts causeTexts(SerialError::Cause cause)
+{
+    switch (cause) {
+    case SerialError::Cause::DeviceNotFound:
+        return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: no device"),
+                {QT_TRANSLATE_NOOP("SerialError", "No device was found on this port.")}};
+    case SerialError::Cause::Permission:
+        return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: not allowed"),
+                {QT_TRANSLATE_NOOP("SerialError", "This user may not open the port.")}};
+    case SerialError::Cause::Busy:
+        return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: busy"),
+                {QT_TRANSLATE_NOOP("SerialError", "Another program holds the port.")}};
+    case SerialError::Cause::LinkLost:
+        return {{QT_TRANSLATE_NOOP("SerialError", "The unit went away (%1).")},
+                {QT_TRANSLATE_NOOP("SerialError", "The unit went away.")}};
+    case SerialError::Cause::NotAPortNumber: // the text as typed says what went wrong
+    case SerialError::Cause::Other:
+        break;
+    }
+    return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: anything else"),
+            {QT_TRANSLATE_NOOP("SerialError", "The port did not open.")}};
+}
+
+QString whatWentWrong(const SerialError &error, const Wording &say)
+{
+    if (error.cause == SerialError::Cause::NotAPortNumber)
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "\"%1\" is not a port number: ports run from 1 to 255."))
+            .arg(error.text);
+    const CauseTexts texts = causeTexts(error.cause);
+    return error.reason.isEmpty() ? say(texts.withoutReason)
+                                  : say(texts.withReason).arg(error.reason);
+}
+
+// What usually mends it; nothing when the reason says all there is.
+QString fixFor(const SerialError &error, const Wording &say)
 {
     switch (error.cause) {
     case SerialError::Cause::DeviceNotFound:
-        return QStringLiteral("Check that the unit is plugged in and that the port number is "
-                              "right (cid-setup --list-ports; see --port-pattern).");
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "Check that the unit is plugged in and that the port "
+                                     "number is right (cid-setup --list-ports; see "
+                                     "--port-pattern)."));
     case SerialError::Cause::Permission:
-        return QStringLiteral("This user may not open the device: add the user to the group "
-                              "that owns it (sudo usermod -aG %1 $USER) and log in again.")
+        //: %1: the group that may open the device
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "This user may not open the device: add the user to the "
+                                     "group that owns it (sudo usermod -aG %1 $USER) and log "
+                                     "in again."))
             .arg(error.group.isEmpty() ? QStringLiteral("dialout") : error.group);
     case SerialError::Cause::Busy:
-        return QStringLiteral("Another program holds the port: close it and try again.");
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "Another program holds the port: close it and try again."));
     case SerialError::Cause::LinkLost:
-        return QStringLiteral("Check the cable and plug the unit in again.");
+        return say(QT_TRANSLATE_NOOP("SerialError", "Check the cable and plug the unit in again."));
     case SerialError::Cause::NotAPortNumber:
     case SerialError::Cause::Other:
         break;
@@ -27,30 +101,39 @@ QString englishFix(const SerialError &error)
     return {};
 }
 
+// "present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345; 3 = /dev/ttyACM0".
+QString presentPorts(const QList<NumberedPort> &present, const Wording &say)
+{
+    if (present.isEmpty())
+        return say(QT_TRANSLATE_NOOP("SerialError", "present: no serial port"));
+    QStringList ports;
+    for (NumberedPort port : present) {
+        const QString serialNumber = shownName(port.port.serialNumber);
+        port.port.serialNumber.clear();
+        const QString described = describePort(port, {});
+        ports
+            << (serialNumber.isEmpty()
+                    ? say(QT_TRANSLATE_NOOP3("SerialError", "%1", "a port present")).arg(described)
+                    : say(QT_TRANSLATE_NOOP("SerialError", "%1, serial %2"))
+                          .arg(described, serialNumber));
+    }
+    const QString separator = say(QT_TRANSLATE_NOOP3("SerialError", "; ", "between two ports"));
+    return say(QT_TRANSLATE_NOOP("SerialError", "present: %1")).arg(ports.join(separator));
+}
+
 } // namespace
 
-QString SerialError::detail() const
+QString SerialError::detail(const QTranslator *translator) const
 {
+    const Wording say(translator);
     QStringList lines;
     if (!device.isEmpty())
-        lines << shownName(device);
-    if (cause == Cause::NotAPortNumber)
-        lines << QStringLiteral("\"%1\" is not a port number: ports run from 1 to 255.").arg(text);
-    else if (cause == Cause::LinkLost)
-        lines << (reason.isEmpty() ? QStringLiteral("The unit went away.")
-                                   : QStringLiteral("The unit went away (%1).").arg(reason));
-    else if (!reason.isEmpty())
-        lines << reason;
-    const QString fix = englishFix(*this);
-    if (!fix.isEmpty())
+        lines << say(QT_TRANSLATE_NOOP3("SerialError", "%1", "the device")).arg(shownName(device));
+    lines << whatWentWrong(*this, say);
+    if (const QString fix = fixFor(*this, say); !fix.isEmpty())
         lines << fix;
-    if (cause != Cause::Busy) {
-        QStringList ports;
-        for (const NumberedPort &port : present)
-            ports << describePort(port, QStringLiteral("serial"));
-        lines << (ports.isEmpty() ? QStringLiteral("present: no serial port")
-                                  : QStringLiteral("present: ") + ports.join(QStringLiteral("; ")));
-    }
+    if (listsPresentPorts())
+        lines << presentPorts(present, say);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -5,11 +5,13 @@
 #include <QList>
 #include <QString>
 
+class QTranslator;
+
 namespace cid {
 
 // Why the serial link could not do what it was asked, in terms an operator can act on. The
-// windows render it in Persian, the terminal in English (SerialError::detail); both keep the
-// system's own words.
+// windows show its detail in Persian, the terminal and the traffic log in English; both keep
+// the system's own words.
 struct SerialError {
     enum class Cause {
         Other,          // anything else: the system's reason says what
@@ -21,17 +23,22 @@ struct SerialError {
     };
 
     Cause cause = Cause::Other;
-    QString device;              // the device path concerned, empty when none could be named
-    QString reason;              // what went wrong, as the system put it (English)
-    QString group;               // Permission: the group that may open the device
+    QString device; // the device path concerned, empty when none could be named
+    QString reason; // what went wrong, as the system put it (English)
+    // Permission: the group that may open the device; empty: "dialout", where Debian puts
+    // serial adapters.
+    QString group;
     QString text;                // NotAPortNumber: the text as typed (shortened when long)
     QList<NumberedPort> present; // the ports present when it failed, with their numbers
 
-    bool isEmpty() const { return reason.isEmpty() && cause == Cause::Other; }
-    // The detail in English, one item a line: device, reason, what usually mends it, and the
-    // ports present ("present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345"; not for a busy
-    // port, which is there).
-    QString detail() const;
+    // Whether the ports present belong to the error: they say nothing new when the port is
+    // there and busy.
+    bool listsPresentPorts() const { return cause != Cause::Busy; }
+
+    // The detail, one item a line: device, what went wrong, what usually mends it, and the
+    // ports present ("present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345"). In the
+    // translator's language (its texts in the context "SerialError"); English without one.
+    QString detail(const QTranslator *translator = nullptr) const;
 };
 
 // The error for a text that names no port (its value is not 1 to 255, or it holds no number).

@@ -100,11 +100,11 @@ SerialError fixFor(QSerialPort::SerialPortError error, const QString &device)
             why.cause = SerialError::Cause::Busy;
             break;
         }
-        QString group = QFileInfo(device).group();
-        if (group.isEmpty() || group == QLatin1String("root") || group == QLatin1String("tty"))
-            group = QStringLiteral("dialout"); // where Debian puts serial adapters
+        // No user is meant to join root or tty: the error names the usual group then.
+        const QString group = QFileInfo(device).group();
         why.cause = SerialError::Cause::Permission;
-        why.group = group;
+        if (group != QLatin1String("root") && group != QLatin1String("tty"))
+            why.group = group;
         break;
     }
     case QSerialPort::OpenError:
@@ -173,7 +173,11 @@ QString SerialLink::deviceFor(const QList<PresentPort> &present) const
 
 QList<NumberedPort> SerialLink::presentPorts() const
 {
-    const QList<PresentPort> present = source_();
+    return numberedPorts(source_());
+}
+
+QList<NumberedPort> SerialLink::numberedPorts(const QList<PresentPort> &present) const
+{
     QList<NumberedPort> numbered = numberPorts(present, portPattern_);
     if (opened_) {
         // The number that opened a device names it wherever it is now, and nothing else.
@@ -188,12 +192,22 @@ QList<NumberedPort> SerialLink::presentPorts() const
     return numbered;
 }
 
+void SerialLink::locate(SerialError &why) const
+{
+    const bool named = why.cause != SerialError::Cause::NotAPortNumber;
+    const bool ruleNeedsPorts = named && portPattern_.isEmpty();
+    const QList<PresentPort> present =
+        ruleNeedsPorts || why.listsPresentPorts() ? source_() : QList<PresentPort>();
+    if (named)
+        why.device = deviceFor(ruleNeedsPorts ? present : QList<PresentPort>());
+    if (why.listsPresentPorts())
+        why.present = numberedPorts(present);
+}
+
 bool SerialLink::fail(const QString &reason, SerialError why)
 {
-    why.device = why.cause == SerialError::Cause::NotAPortNumber ? QString() : devicePath();
     why.reason = reason;
-    if (why.cause != SerialError::Cause::Busy)
-        why.present = presentPorts();
+    locate(why);
     lastError_ = why;
     return false;
 }
@@ -408,9 +422,8 @@ void SerialLink::loseLink(const QString &reason)
     // firing, and tell the owner once.
     SerialError lost;
     lost.cause = SerialError::Cause::LinkLost;
-    lost.device = devicePath();
     lost.reason = reason;
-    lost.present = presentPorts(); // is it back, under another node?
+    locate(lost); // the ports present: is it back, under another node?
     line().close();
     port_.clearError();
     lastError_ = lost;

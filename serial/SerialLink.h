@@ -98,6 +98,11 @@ signals:
 
 private:
     bool fail(const QString &reason, SerialError why = {});
+    // Names the error's device and, where it lists them, the ports present, from one look at
+    // the system's ports.
+    void locate(SerialError &why) const;
+    // presentPorts() for ports already looked up.
+    QList<NumberedPort> numberedPorts(const QList<PresentPort> &present) const;
     QString deviceFor(const QList<PresentPort> &present) const;
     void onReadyRead();
     void onPortError(QSerialPort::SerialPortError error);

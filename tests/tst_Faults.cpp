@@ -1,6 +1,7 @@
 // What the serial line can throw at the program, end to end through the real windows and the
 // simulated unit on a pseudo-terminal: the unit gone while the port dialog opens the port, a
 // port another program holds, and a unit that floods the line with random bytes.
+#include "tests/PersianDetailTexts.h"
 #include "tests/ProcessCpu.h"
 #include "tests/Station.h"
 #include "ui_Form2.h"

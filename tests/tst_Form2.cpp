@@ -1,5 +1,6 @@
 #include "config/Texts.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/PersianDetailTexts.h"
 #include "tests/UnitPort.h"
 #include "ui_Form2.h"
 #include "windows/Form1.h"

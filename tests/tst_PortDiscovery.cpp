@@ -2,9 +2,10 @@
 // about them, against fake device lists and a folder of links: no adapter needed.
 #include "cli/PortList.h"
 #include "config/PortErrorText.h"
-#include "config/Texts.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialError.h"
+#include "serial/SerialLink.h"
+#include "tests/PersianDetailTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 using namespace cid;
 
@@ -54,6 +56,30 @@ const PresentPort Ftdi{
     QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"),
     QStringLiteral("FTDI"), QStringLiteral("FT232R"), QStringLiteral("A12345")};
 
+// Passes every question on to the Persian translation, and keeps the texts it had none for.
+class AskingPersian : public QTranslator {
+public:
+    bool load() { return persian_.load(QStringLiteral(":/cid/translations/cid-setup_fa.qm")); }
+
+    QString translate(const char *context, const char *source, const char *disambiguation,
+                      int n) const override
+    {
+        const QString text = persian_.translate(context, source, disambiguation, n);
+        ++asked;
+        if (text.isEmpty())
+            untranslated << QStringLiteral("%1 \"%2\" (%3)")
+                                .arg(QLatin1String(context), QString::fromUtf8(source),
+                                     QString::fromUtf8(disambiguation));
+        return text;
+    }
+
+    mutable int asked = 0;
+    mutable QStringList untranslated;
+
+private:
+    QTranslator persian_;
+};
+
 } // namespace
 
 class TestPortDiscovery : public QObject {
@@ -75,6 +101,11 @@ private slots:
     void detailsInBothLanguages();
     void terminalFollowsTheUsersLanguage_data();
     void terminalFollowsTheUsersLanguage();
+    void englishWithoutTranslation_data();
+    void englishWithoutTranslation();
+    void everyTextOfTheDetailIsTranslated();
+    void anErrorLooksAtThePortsOnce_data();
+    void anErrorLooksAtThePortsOnce();
 };
 
 void TestPortDiscovery::ruleTakesOnlyPresentPorts_data()
@@ -446,6 +477,99 @@ void TestPortDiscovery::terminalFollowsTheUsersLanguage()
         qputenv("LANG", lang);
     const SerialError error = notAPortNumberError(QStringLiteral("x"));
     QCOMPARE(terminalDetail(error), persian ? persianDetail(error) : error.detail());
+}
+
+// Without a translation for the language (none loaded, or none for German), the detail is the
+// English source texts.
+void TestPortDiscovery::englishWithoutTranslation_data()
+{
+    detailsInBothLanguages_data();
+}
+
+void TestPortDiscovery::englishWithoutTranslation()
+{
+    QFETCH(SerialError, error);
+    QFETCH(QStringList, english);
+    const QTranslator nothingLoaded;
+    QCOMPARE(error.detail(&nothingLoaded).split(QLatin1Char('\n')), english);
+    qputenv("LANGUAGE", "de_DE.UTF-8");
+    const QString german = terminalDetail(error);
+    qunsetenv("LANGUAGE");
+    QCOMPARE(german.split(QLatin1Char('\n')), english);
+}
+
+// The detail asks the translation for each of its texts, and the Persian one has them all:
+// for every cause, with and without a reason, a device and ports present (with and without a
+// serial number) or none.
+void TestPortDiscovery::everyTextOfTheDetailIsTranslated()
+{
+    AskingPersian persian;
+    QVERIFY(persian.load());
+    const QList<NumberedPort> present{{1, port(QStringLiteral("/dev/ttyACM0"))}, {2, Ftdi}};
+    for (int cause = 0; cause <= int(SerialError::Cause::LinkLost); ++cause) {
+        for (const QString &reason : {QString(), QStringLiteral("Input/output error")}) {
+            for (const QList<NumberedPort> &ports : {QList<NumberedPort>(), present}) {
+                SerialError error{SerialError::Cause(cause),
+                                  QStringLiteral("/dev/ttyUSB0"),
+                                  reason,
+                                  {},
+                                  QStringLiteral("abc"),
+                                  ports};
+                const int before = persian.asked;
+                const QStringList lines = error.detail(&persian).split(QLatin1Char('\n'));
+                // Each line holds a text of its own at least.
+                QVERIFY2(persian.asked - before >= lines.size(),
+                         qPrintable(lines.join(QLatin1Char('\n'))));
+            }
+        }
+    }
+    QVERIFY2(persian.untranslated.isEmpty(), qPrintable(persian.untranslated.join(u'\n')));
+}
+
+// An error names the device and the ports present from one look at the system's ports (a scan
+// of them), so the two agree even when a port comes or goes meanwhile.
+void TestPortDiscovery::anErrorLooksAtThePortsOnce_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("settings refused") << "settings"
+                                      << ""
+                                      << "/dev/ttyACM0";
+    QTest::newRow("write to a closed port") << "write"
+                                            << ""
+                                            << "/dev/ttyACM0";
+    QTest::newRow("no such port number") << "port 0"
+                                         << ""
+                                         << "";
+    QTest::newRow("a pattern names the device") << "settings"
+                                                << "/dev/ttyACM{n}"
+                                                << "/dev/ttyACM1";
+}
+
+void TestPortDiscovery::anErrorLooksAtThePortsOnce()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, pattern);
+    QFETCH(QString, device);
+    SerialLink link;
+    link.setPortPattern(pattern);
+    int looks = 0;
+    // The adapter is there at the first look only.
+    link.setPortSource([&looks] {
+        return ++looks == 1 ? devices({QStringLiteral("/dev/ttyACM0")}) : QList<PresentPort>();
+    });
+    if (failure == QLatin1String("settings"))
+        QVERIFY(!link.setSettings(QStringLiteral("fast")));
+    else if (failure == QLatin1String("write"))
+        QVERIFY(!link.Output(QStringLiteral("1")));
+    else
+        QVERIFY(!link.setCommPort(0));
+    const SerialError error = link.lastError();
+    QCOMPARE(looks, 1);
+    QCOMPARE(error.device, device);
+    QCOMPARE(error.present.size(), 1);
+    QCOMPARE(error.present[0].port.device, QStringLiteral("/dev/ttyACM0"));
 }
 
 // Any USB device chooses its own name, maker, product and serial number (and with them its link

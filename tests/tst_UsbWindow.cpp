@@ -6,6 +6,7 @@
 // with the adapter back, the retry button ends on the success panel.
 #include "config/Texts.h"
 #include "settings/SettingsFile.h"
+#include "tests/PersianDetailTexts.h"
 #include "ui_Form1.h"
 #include "ui_Form2.h"
 #include "windows/Form1.h"
