@@ -84,6 +84,20 @@ constexpr bool Sanitized = true;
 constexpr bool Sanitized = false;
 #endif
 
+// A headless run on port 3 of the unit's folder, logging its traffic to `log`.
+ProgramLaunch loggedRunOnPort3(const QString &pattern, const QString &log)
+{
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"),
+                        QStringLiteral("--port"),
+                        QStringLiteral("3"),
+                        QStringLiteral("--port-pattern"),
+                        pattern,
+                        QStringLiteral("--log"),
+                        log};
+    return launch;
+}
+
 const QString Retrying = QStringLiteral("outcome: retry");
 
 } // namespace
@@ -151,14 +165,7 @@ void TestCliFaults::logThatIsNotARegularFileIsRefused()
     }
     const termios before = lineOf(unit.unit());
 
-    ProgramLaunch launch;
-    launch.arguments = {QStringLiteral("--cli"),
-                        QStringLiteral("--port"),
-                        QStringLiteral("3"),
-                        QStringLiteral("--port-pattern"),
-                        unit.pattern(),
-                        QStringLiteral("--log"),
-                        log};
+    ProgramLaunch launch = loggedRunOnPort3(unit.pattern(), log);
     launch.timeoutMs = 20000;
     const ProgramResult r = runProgram(launch);
     if (reader >= 0)
@@ -307,14 +314,7 @@ void TestCliFaults::signalsEndEveryStageTidily()
     const termios before = lineOf(unit.unit());
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("traffic.log"));
-    ProgramLaunch launch;
-    launch.arguments = {QStringLiteral("--cli"),
-                        QStringLiteral("--port"),
-                        QStringLiteral("3"),
-                        QStringLiteral("--port-pattern"),
-                        unit.pattern(),
-                        QStringLiteral("--log"),
-                        log};
+    ProgramLaunch launch = loggedRunOnPort3(unit.pattern(), log);
     launch.waits = QStringLiteral("3000,3000,3000");
     QProcess program;
     startProgram(program, launch);
