@@ -74,7 +74,7 @@ QString whatWentWrong(const SerialError &error, const Wording &say)
 }
 
 // What usually mends it; nothing when the reason says all there is.
-QString fixFor(const SerialError &error, const Wording &say)
+QString remedy(const SerialError &error, const Wording &say)
 {
     switch (error.cause) {
     case SerialError::Cause::DeviceNotFound:
@@ -130,7 +130,7 @@ QString SerialError::detail(const QTranslator *translator) const
     if (!device.isEmpty())
         lines << say(QT_TRANSLATE_NOOP3("SerialError", "%1", "the device")).arg(shownName(device));
     lines << whatWentWrong(*this, say);
-    if (const QString fix = fixFor(*this, say); !fix.isEmpty())
+    if (const QString fix = remedy(*this, say); !fix.isEmpty())
         lines << fix;
     if (listsPresentPorts())
         lines << presentPorts(present, say);

@@ -9,9 +9,10 @@ class QTranslator;
 
 namespace cid {
 
-// Why the serial link could not do what it was asked, in terms an operator can act on. The
-// windows show its detail in Persian, the terminal and the traffic log in English; both keep
-// the system's own words.
+// Why the serial link could not do what it was asked, in terms an operator can act on. Its
+// detail is English, or in the language of a translation handed to it: the windows always
+// show the Persian one, the terminal the user's language where there is a translation
+// (config/PortErrorText.h), the traffic log English. All keep the system's own words.
 struct SerialError {
     enum class Cause {
         Other,          // anything else: the system's reason says what

@@ -88,7 +88,7 @@ bool permitted(const QString &device)
 }
 
 // Why a port would not open, for the error the port reported, and the group that may open it.
-SerialError fixFor(QSerialPort::SerialPortError error, const QString &device)
+SerialError errorFor(QSerialPort::SerialPortError error, const QString &device)
 {
     SerialError why;
     switch (error) {
@@ -324,7 +324,7 @@ bool SerialLink::setPortOpen(bool open)
         const QSerialPort::SerialPortError error = port_.error();
         const QString reason = port_.errorString();
         port_.clearError();
-        fail(reason, fixFor(error, resolved));
+        fail(reason, errorFor(error, resolved));
         emit openFailed(lastError_);
         return false;
     }

@@ -80,7 +80,11 @@ def table_faults(readme, direct, folders):
             continue
         rows += 1
         said = {item.split()[0] for item in links.split(",") if item.strip()}
-        said = {s for s in said if s in folders}
+        unknown = {s for s in said if s not in folders and s != "Qt"}
+        if unknown:
+            faults.append(f"README.md: {folder}/ names {', '.join(sorted(unknown))}, "
+                          "which no target is built from")
+        said -= unknown | {"Qt"}
         built = {folder_of[t] for t in direct.get(target, []) if t in folder_of}
         built.discard(folder)
         if folder_of.get(target) != folder:
