@@ -8,6 +8,10 @@ namespace cid {
 // (numbers 0, flags false) and live as long as the window, so they carry over between runs.
 // LineNo is written and never read: each record is filed under its own line digit, never under
 // one an earlier record left there, so its value changes nothing anyone can see.
+// The range checks of these types never fire in a run as the program drives it: the guards
+// keep every value well inside 0 to 255 (AttemptCount 0 to 2, ResetStage stops at 255, the
+// counts and codes at most 8 and 27, Idx at most 201). They stay as the declared model; should
+// one fire, the run ends on the port message (ConfigController::trapFailures).
 struct ConfigState {
     Byte ResetStage;           // reset requests since the window was loaded
     Byte SavedProtIndex;       // protocol index saved when a reset is asked for
