@@ -16,7 +16,7 @@ QString portListText(const QList<PresentPort> &present, const QString &pattern)
     QString text = QStringLiteral(
         "Serial ports present (port number = device, maker and product, serial number):\n");
     for (const NumberedPort &port : numberPorts(present, pattern)) {
-        text += describePort(port, QStringLiteral("serial")) + QLatin1Char('\n');
+        text += describePort(port) + QLatin1Char('\n');
         if (!port.port.stableName.isEmpty())
             text += QStringLiteral("    ") + shownName(port.port.stableName) + QLatin1Char('\n');
     }

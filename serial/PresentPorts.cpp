@@ -111,7 +111,7 @@ QString shownName(const QString &name)
     return shown;
 }
 
-QString describePort(const NumberedPort &port, const QString &serialWord)
+QString describePort(const NumberedPort &port)
 {
     QStringList parts{shownName(port.port.device)};
     QStringList maker;
@@ -122,7 +122,7 @@ QString describePort(const NumberedPort &port, const QString &serialWord)
     if (!maker.isEmpty())
         parts << maker.join(QLatin1Char(' '));
     if (!port.port.serialNumber.isEmpty())
-        parts << serialWord + QLatin1Char(' ') + shownName(port.port.serialNumber);
+        parts << QStringLiteral("serial ") + shownName(port.port.serialNumber);
     const QString number = port.number > 0 ? QString::number(port.number) : QStringLiteral("-");
     return number + QStringLiteral(" = ") + parts.join(QStringLiteral(", "));
 }

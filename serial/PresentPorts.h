@@ -50,6 +50,6 @@ QString shownName(const QString &name);
 
 // "2 = /dev/ttyUSB1, FTDI FT232R, serial A12345" (each name as shownName gives it): the number (or
 // "-" when none opens it), the device, its maker and product and its serial number where known.
-QString describePort(const NumberedPort &port, const QString &serialWord);
+QString describePort(const NumberedPort &port);
 
 } // namespace cid

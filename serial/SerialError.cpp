@@ -110,7 +110,7 @@ QString presentPorts(const QList<NumberedPort> &present, const Wording &say)
     for (NumberedPort port : present) {
         const QString serialNumber = shownName(port.port.serialNumber);
         port.port.serialNumber.clear();
-        const QString described = describePort(port, {});
+        const QString described = describePort(port);
         ports
             << (serialNumber.isEmpty()
                     ? say(QT_TRANSLATE_NOOP3("SerialError", "%1", "a port present")).arg(described)
