@@ -4,6 +4,7 @@
 // collects every piece it receives (threshold 1), sends commands and waits for quiet.
 
 #include "serial/SerialLink.h"
+#include "sim/UnitBehaviour.h"
 
 #include <QList>
 #include <QString>
@@ -46,4 +47,47 @@ inline QString records(const char *kind, int value, const QList<int> &lines)
     for (int line : lines)
         out += QStringLiteral("L%1 %2=%3\r\n").arg(line).arg(QLatin1String(kind)).arg(value);
     return out;
+}
+
+// A unit that answers at once talks while the codes still come: the reply goes out before the
+// burst has ended, whole or one record per code, or one byte per write. The cases: a scenario,
+// and how many writes the unit makes for its reply (-1: after the burst, as by default).
+inline void addAnswerTimingRows()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("at once") << "at-once" << 1;
+    QTest::newRow("interleaved") << "interleaved" << 8;
+    QTest::newRow("interleaved, three lines") << "interleaved,lines=3" << 3;
+    QTest::newRow("at once, one byte") << "at-once,one-byte,lines=2" << 18;
+    QTest::newRow("later, by default") << "" << -1;
+}
+
+// What a unit does around a burst of codes: "s" for each write of its own, "e" where the
+// burst ended.
+struct UnitEvents {
+    QString text;
+
+    explicit UnitEvents(cid::sim::UnitBehaviour &unit)
+    {
+        QObject::connect(&unit, &cid::sim::UnitBehaviour::bytesSent, &unit,
+                         [this] { text += QLatin1Char('s'); });
+        QObject::connect(&unit, &cid::sim::UnitBehaviour::burstEnded, &unit,
+                         [this] { text += QLatin1Char('e'); });
+    }
+};
+
+// After the protocol code 2: the records arrived in order, and the unit wrote them as the
+// row of addAnswerTimingRows says.
+inline void verifyAnswerTiming(const QString &received, const UnitEvents &events, int writes)
+{
+    QVERIFY(!received.isEmpty());
+    QCOMPARE(received, records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}).left(received.size()));
+    if (writes < 0) {
+        QCOMPARE(events.text, QStringLiteral("es"));
+        return;
+    }
+    QVERIFY2(events.text.startsWith(QLatin1Char('s')), qPrintable(events.text));
+    QCOMPARE(events.text.count(QLatin1Char('s')), writes);
+    QCOMPARE(events.text.count(QLatin1Char('e')), 1);
 }

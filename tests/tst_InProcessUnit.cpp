@@ -93,16 +93,9 @@ void TestInProcessUnit::answersAsTheScenarioSays()
              command >= 'D' ? command - 48 : command - '0');
 }
 
-// A unit that answers at once talks while the codes still come: the reply goes out before the
-// burst has ended, whole or one record per code, or one byte per write.
 void TestInProcessUnit::answersWhileTheCodesStillCome_data()
 {
-    QTest::addColumn<QString>("scenario");
-    QTest::addColumn<int>("writes"); // how many writes the unit makes for the reply
-    QTest::newRow("at once") << "at-once" << 1;
-    QTest::newRow("interleaved") << "interleaved" << 8;
-    QTest::newRow("at once, one byte") << "at-once,one-byte,lines=2" << 18;
-    QTest::newRow("later, by default") << "" << -1;
+    addAnswerTimingRows();
 }
 
 void TestInProcessUnit::answersWhileTheCodesStillCome()
@@ -113,22 +106,11 @@ void TestInProcessUnit::answersWhileTheCodesStillCome()
     QVERIFY(unit.start());
     Program program(unit);
     QVERIFY(program.open());
-    QString events; // "s" for each write of the unit, "e" where the burst ended
-    connect(&unit, &InProcessUnit::bytesSent, this, [&] { events += QLatin1Char('s'); });
-    connect(&unit, &InProcessUnit::burstEnded, this, [&] { events += QLatin1Char('e'); });
+    const UnitEvents events(unit);
 
     program.send('2');
     program.settle();
-    QVERIFY(!program.received.isEmpty());
-    QCOMPARE(program.received,
-             records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}).left(program.received.size()));
-    if (writes < 0) {
-        QCOMPARE(events, QStringLiteral("es"));
-        return;
-    }
-    QVERIFY2(events.startsWith(QLatin1Char('s')), qPrintable(events));
-    QCOMPARE(events.count(QLatin1Char('s')), writes);
-    QCOMPARE(events.count(QLatin1Char('e')), 1);
+    verifyAnswerTiming(program.received, events, writes);
 }
 
 void TestInProcessUnit::everyPortNumberOpensTheUnit_data()

@@ -149,17 +149,9 @@ void TestSimulatedUnit::answersAsTheScenarioSays()
         QVERIFY2(program.pieces > 3, "chunked replies arrive in pieces");
 }
 
-// A unit that answers at once talks while the codes still come: the reply goes out before the
-// burst has ended, whole or one record per code, or one byte per write.
 void TestSimulatedUnit::answersWhileTheCodesStillCome_data()
 {
-    QTest::addColumn<QString>("scenario");
-    QTest::addColumn<int>("writes"); // how many writes the unit makes for the reply
-    QTest::newRow("at once") << "at-once" << 1;
-    QTest::newRow("interleaved") << "interleaved" << 8;
-    QTest::newRow("interleaved, three lines") << "interleaved,lines=3" << 3;
-    QTest::newRow("at once, one byte") << "at-once,one-byte,lines=2" << 18;
-    QTest::newRow("later, by default") << "" << -1;
+    addAnswerTimingRows();
 }
 
 void TestSimulatedUnit::answersWhileTheCodesStillCome()
@@ -172,21 +164,11 @@ void TestSimulatedUnit::answersWhileTheCodesStillCome()
     Program program(unit.portPath());
     QVERIFY(program.link.setPortOpen(true));
     QTRY_VERIFY(unit.isPortOpen());
-    QString events; // "s" for each write of the unit, "e" where the burst ended
-    connect(&unit, &SimulatedUnit::bytesSent, this, [&] { events += QLatin1Char('s'); });
-    connect(&unit, &SimulatedUnit::burstEnded, this, [&] { events += QLatin1Char('e'); });
+    const UnitEvents events(unit);
 
     program.send('2');
     program.settle();
-    QCOMPARE(program.received,
-             records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}).left(program.received.size()));
-    if (writes < 0) {
-        QCOMPARE(events, QStringLiteral("es"));
-        return;
-    }
-    QVERIFY2(events.startsWith(QLatin1Char('s')), qPrintable(events));
-    QCOMPARE(events.count(QLatin1Char('s')), writes);
-    QCOMPARE(events.count(QLatin1Char('e')), 1);
+    verifyAnswerTiming(program.received, events, writes);
 }
 
 // The program writes its first code the moment it has opened the terminal: the unit hears of
