@@ -14,16 +14,7 @@ pid=
 # VmHWM of a process, in kB.
 peak() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 
-# Client-area centre of a push button in a .ui file, for clicking it.
-centre() {
-    awk -v name="$2" '
-        $0 ~ "name=\"" name "\"" {found = 1}
-        found && /<x>/ {gsub(/[^0-9]/, ""); x = $0}
-        found && /<y>/ {gsub(/[^0-9]/, ""); y = $0}
-        found && /<width>/ {gsub(/[^0-9]/, ""); w = $0}
-        found && /<height>/ {gsub(/[^0-9]/, ""); print int(x + w / 2), int(y + $0 / 2); exit}
-    ' "$(dirname "$0")/../windows/$1.ui"
-}
+. "$(dirname "$0")/../tests/ui-centre.sh"
 
 # The program in a folder of its own, so it reads and writes its own Setting.ini.
 cp "$build/app/cid-setup" "$build/app/cid-setup-gui.so" "$work/"

@@ -22,16 +22,7 @@ program=$(find "$root" -type f -name cid-setup -path '*/bin/*' | head -1)
 bindir=$(dirname "$program")
 echo "installed: ${program#"$root"}, run as uid $(id -u)"
 
-# Client-area centre of a widget in a .ui file, for clicking it.
-centre() {
-    awk -v name="$2" '
-        $0 ~ "name=\"" name "\"" {found = 1}
-        found && /<x>/ {gsub(/[^0-9]/, ""); x = $0}
-        found && /<y>/ {gsub(/[^0-9]/, ""); y = $0}
-        found && /<width>/ {gsub(/[^0-9]/, ""); w = $0}
-        found && /<height>/ {gsub(/[^0-9]/, ""); print int(x + w / 2), int(y + $0 / 2); exit}
-    ' "$source_dir/windows/$1.ui"
-}
+. "$source_dir/tests/ui-centre.sh"
 
 start_x_server
 mkdir -m 700 "$scratch/run"
