@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <csignal>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -53,11 +54,25 @@ int runGui(int argc, char *argv[], const cid::ProgramOptions &options)
 #endif
 }
 
+// The program's own output, for --help, --version and --list-ports: 0 when it was written
+// whole, else the status that says it was not.
+int printed(const QByteArray &text, bool outputClosed)
+{
+    cid::StandardOutput out(stdout, outputClosed);
+    out.write(text);
+    return out.finish() ? cid::ExitStatus::Success : cid::ExitStatus::OutputNotWritten;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    cid::openMissingStandardStreams(); // before anything opens a file
+    const bool outputClosed = cid::openMissingStandardStreams(); // before anything opens a file
+#ifdef Q_OS_UNIX
+    // A reader that went away fails the write that meets it (EPIPE), which says so in the exit
+    // status, instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 #ifdef Q_OS_WIN
     cid::keepWorkingFolderOutOfLibrarySearch();
     cid::prepareWindowsStreams();
@@ -77,22 +92,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", options.errorLine().toLocal8Bit().constData());
         return cid::ExitStatus::WrongArguments;
     }
-    if (options.help) {
-        std::printf("%s", qPrintable(cid::ProgramOptions::usage()));
-        return 0;
-    }
-    if (options.version) {
-        std::printf("cid-setup %s\n", CID_VERSION);
-        return 0;
-    }
+    if (options.help)
+        return printed(cid::ProgramOptions::usage().toUtf8(), outputClosed);
+    if (options.version)
+        return printed(QByteArray("cid-setup " CID_VERSION "\n"), outputClosed);
     if (options.listPorts) {
         const QList<cid::PresentPort> present = cid::systemPorts();
         const QString text = options.json ? cid::portListJson(present, options.portPattern)
                                           : cid::portListText(present, options.portPattern);
-        std::printf("%s", text.toUtf8().constData());
-        return 0;
+        return printed(text.toUtf8(), outputClosed);
     }
     if (options.cli)
-        return cid::runCli(argc, argv, options);
+        return cid::runCli(argc, argv, options, outputClosed);
     return runGui(argc, argv, options);
 }

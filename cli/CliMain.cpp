@@ -49,7 +49,7 @@ bool interactive()
 
 } // namespace
 
-int runCli(int argc, char *argv[], const ProgramOptions &options)
+int runCli(int argc, char *argv[], const ProgramOptions &options, bool outputClosed)
 {
     QCoreApplication app(argc, argv);
     TerminationSignals termination;
@@ -72,7 +72,7 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
         printError(QStringLiteral("cid-setup: cannot write the traffic log: ") + reason, {});
     });
 
-    CliView view(stdout, stderr);
+    CliView view(stdout, stderr, outputClosed);
     ConfigController controller(view);
     InputLines input;
     std::optional<int> ending; // the program is ending, with this status
@@ -113,6 +113,7 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
             break;
         if (!answer || answer->trimmed() == QLatin1String("q")) {
             controller.ExitProgram();
+            view.finishOutput();
             return ExitStatus::LeftOnRetry;
         }
         if (!answer->trimmed().isEmpty()) {
@@ -121,11 +122,12 @@ int runCli(int argc, char *argv[], const ProgramOptions &options)
         }
         controller.RetryAfterReset();
     }
+    const bool outputWritten = view.finishOutput(); // says so when it was not
     if (ending)
         return *ending;
     if (session.logFailed())
         return ExitStatus::LogNotWritten;
-    if (view.outputFailed())
+    if (!outputWritten)
         return ExitStatus::OutputNotWritten;
     return ExitStatus::Success;
 }

@@ -6,18 +6,19 @@
 
 namespace cid {
 
-CliView::CliView(std::FILE *out, std::FILE *err)
-    : out_(out), err_(err), command4_(texts::command4Start())
+CliView::CliView(std::FILE *out, std::FILE *err, bool outClosed)
+    : out_(out), err_(err), command4_(texts::command4Start()), output_(out, outClosed)
 {}
 
 void CliView::line(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
-    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
-                             std::size_t(bytes.size()) &&
-                         std::fflush(stream) == 0;
-    if (!written && stream == out_)
-        outputFailed_ = true; // a full disk, a closed pipe: the run goes on all the same
+    if (stream == out_) {
+        output_.write(bytes);
+        return;
+    }
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 void CliView::addListEntry(const QString &text)

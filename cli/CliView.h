@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/Form1View.h"
+#include "session/StandardStreams.h"
 
 #include <QStringList>
 
@@ -14,7 +15,8 @@ namespace cid {
 // go to standard error. The lists and captions are kept as plain values the run reads back.
 class CliView : public Form1View {
 public:
-    CliView(std::FILE *out, std::FILE *err);
+    // outClosed: standard output was closed when the program started.
+    CliView(std::FILE *out, std::FILE *err, bool outClosed = false);
 
     void fillBaudList(const QStringList &) override { baud_ = -1; }
     void addProtItems(const QStringList &items) override { prots_ << items; }
@@ -36,8 +38,8 @@ public:
     void showSuccessPanel() override;
     void showMessage(const QString &text, const SerialError &error) override;
 
-    // A line could not be written to standard output.
-    bool outputFailed() const { return outputFailed_; }
+    // Whether every line reached standard output; when not, says why on standard error.
+    bool finishOutput() { return output_.finish(); }
 
 private:
     void line(std::FILE *stream, const QString &text);
@@ -52,7 +54,7 @@ private:
     std::optional<RetryAppearance> appearance_;
     bool retryShown_ = false;
     bool successShown_ = false;
-    bool outputFailed_ = false;
+    StandardOutput output_; // a line that cannot be written is lost; the run goes on
 };
 
 } // namespace cid

@@ -48,15 +48,27 @@ struct TerminationSignals::Former {
     }
 };
 
-TerminationSignals::TerminationSignals(QObject *parent)
-    : TerminationSignals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}, parent)
+QList<int> TerminationSignals::endings()
 {
-    if (isActive())
-        former_->replace(SIGPIPE, SIG_IGN);
+    QList<int> ending{SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                      SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU, SIGIO,   SIGPWR};
+#ifdef SIGSTKFLT
+    ending << SIGSTKFLT;
+#endif
+    for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime)
+        ending << realTime;
+    return ending;
 }
 
-TerminationSignals::TerminationSignals(std::initializer_list<int> handled, QObject *parent)
-    : QObject(parent)
+TerminationSignals::TerminationSignals(QObject *parent) : TerminationSignals(endings(), parent)
+{
+    if (isActive()) {
+        former_->replace(SIGPIPE, SIG_IGN);
+        former_->replace(SIGXFSZ, SIG_IGN);
+    }
+}
+
+TerminationSignals::TerminationSignals(const QList<int> &handled, QObject *parent) : QObject(parent)
 {
     noted = 0;
     if (::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -98,10 +110,13 @@ void TerminationSignals::onReadable()
 
 struct TerminationSignals::Former {};
 
+QList<int> TerminationSignals::endings()
+{
+    return {};
+}
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 {}
-TerminationSignals::TerminationSignals(std::initializer_list<int>, QObject *parent)
-    : QObject(parent)
+TerminationSignals::TerminationSignals(const QList<int> &, QObject *parent) : QObject(parent)
 {}
 TerminationSignals::~TerminationSignals() = default;
 int TerminationSignals::pending()

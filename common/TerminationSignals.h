@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
-#include <initializer_list>
 #include <memory>
 
 class QSocketNotifier;
@@ -17,12 +17,17 @@ namespace cid {
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    // The program's: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM (Ctrl+C,
-    // kill, a closed terminal, Ctrl+\, and the user and alarm signals that scripts send).
-    // SIGPIPE is ignored: a closed output loses the output, not the run.
+    // Every signal that can be caught and whose default action ends a process without a
+    // fault: Ctrl+C, kill, a closed terminal, Ctrl+\, the user, alarm and timer signals that
+    // scripts and tools send, the CPU limit, I/O and power signals, the real-time signals.
+    static QList<int> endings();
+
+    // The program's: endings(), with SIGPIPE and SIGXFSZ ignored: a closed output and a file
+    // over its size limit fail the write that meets them, which the program tells and goes on
+    // from, instead of ending it.
     explicit TerminationSignals(QObject *parent = nullptr);
-    // These signals only; SIGPIPE keeps its handling.
-    explicit TerminationSignals(std::initializer_list<int> handled, QObject *parent = nullptr);
+    // These signals only; the others keep their handling.
+    explicit TerminationSignals(const QList<int> &handled, QObject *parent = nullptr);
     ~TerminationSignals() override;
 
     // False when the signals could not be taken over (no pipe to wake the loop with).

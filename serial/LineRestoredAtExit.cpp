@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QStringList>
 
+#include "common/FatalSignals.h"
+
+#include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -41,6 +45,7 @@ OpenLines &openLines()
 }
 
 // The process id a lock file starts with (Qt's lock files: the id, the program, the host).
+// Plain system calls only: a fault's handler asks too.
 long lockHolder(const char *path)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -51,9 +56,36 @@ long lockHolder(const char *path)
     ::close(fd);
     if (got <= 0)
         return -1;
-    char *end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    return end != text && (*end == '\n' || *end == '\0') ? pid : -1;
+    long pid = 0;
+    int digits = 0;
+    const char *c = text;
+    while (*c == ' ')
+        ++c;
+    for (; *c >= '0' && *c <= '9' && digits < 10; ++c, ++digits)
+        pid = pid * 10 + (*c - '0');
+    return digits > 0 && (*c == '\n' || *c == '\0') ? pid : -1;
+}
+
+// The open lines once more, for a fault's handler, which may take no lock: plain data in fixed
+// places, each claimed by the process that armed it (0: free) once its data is written.
+struct LineAtFault {
+    std::atomic<qint64> owner{0};
+    int descriptor = -1;
+    termios before{};
+    char lockFile[256] = {};
+};
+std::array<LineAtFault, 4> linesAtFault;
+
+void restoreLinesAtFault()
+{
+    const qint64 self = ::getpid();
+    for (LineAtFault &line : linesAtFault) {
+        if (line.owner.load() != self)
+            continue;
+        ::tcsetattr(line.descriptor, TCSANOW, &line.before);
+        if (line.lockFile[0] != '\0' && lockHolder(line.lockFile) == self)
+            ::unlink(line.lockFile);
+    }
 }
 
 void restoreOpenLines()
@@ -114,6 +146,8 @@ LineRestoredAtExit::LineRestoredAtExit(const QString &device) : device_(device)
 
 LineRestoredAtExit::~LineRestoredAtExit()
 {
+    if (faultSlot_ >= 0)
+        linesAtFault[std::size_t(faultSlot_)].owner = 0;
     if (read_) {
         OpenLines &lines = openLines();
         const std::lock_guard lock(lines.mutex);
@@ -137,6 +171,24 @@ void LineRestoredAtExit::arm(int descriptor)
         line.owner = ::getpid();
         lines.lastOwner = line.owner;
         armed_ = true;
+        armForFaults(line.before, descriptor, lockFile);
+    }
+}
+
+void LineRestoredAtExit::armForFaults(const termios &before, int descriptor,
+                                      const std::string &lockFile)
+{
+    for (std::size_t i = 0; i < linesAtFault.size(); ++i) {
+        LineAtFault &line = linesAtFault[i];
+        if (line.owner.load() != 0 || lockFile.size() >= sizeof line.lockFile)
+            continue;
+        line.descriptor = descriptor;
+        line.before = before;
+        std::memcpy(line.lockFile, lockFile.c_str(), lockFile.size() + 1);
+        line.owner = ::getpid();
+        faultSlot_ = int(i);
+        undoAtFatalSignal(restoreLinesAtFault);
+        return;
     }
 }
 

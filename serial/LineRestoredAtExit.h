@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <string>
+
+struct termios;
+
 namespace cid {
 
 // A serial device's line settings as they were before the program opened it, and the lock file
@@ -11,7 +15,8 @@ namespace cid {
 // of its own that stays open until this object goes, after the port has closed (so the line
 // is opened and hung up once, and a watcher of the device sees one opening). Armed once the
 // port is open; destroyed when the port is closed the ordinary way. The exit handler makes
-// plain system calls only, and leaves a forked child's parent's port alone.
+// plain system calls only, and leaves a forked child's parent's port alone. A fault (a crash, an
+// abort) undoes the same before it ends the program.
 class LineRestoredAtExit {
 public:
     explicit LineRestoredAtExit(const QString &device);
@@ -24,7 +29,11 @@ public:
     void arm(int descriptor);
 
 private:
+    // The same for a fault's handler, in a place of its own.
+    void armForFaults(const termios &before, int descriptor, const std::string &lockFile);
+
     QString device_;
+    int faultSlot_ = -1;
     int ownDescriptor_ = -1;
     bool read_ = false;
     bool armed_ = false;

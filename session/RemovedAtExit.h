@@ -11,7 +11,8 @@ namespace cid {
 // display breaks (the X server ended, a forwarded display dropped), and nothing on main's stack
 // is destroyed then. While an object of this class lives, its folder is removed at exit with
 // what it holds (links themselves, never what they point to). The owner that removes the folder
-// the ordinary way destroys this object first. One object per folder.
+// the ordinary way destroys this object first. One object per folder. A fault (a crash, an
+// abort) removes it too, before it ends the program.
 class RemovedAtExit {
 public:
     explicit RemovedAtExit(const QString &folder);
@@ -21,6 +22,7 @@ public:
 
 private:
     std::string folder_;
+    int faultSlot_ = -1; // its place for a fault's handler, if it found one
 };
 
 } // namespace cid

@@ -117,12 +117,17 @@ private slots:
     void signalsEndEveryStageTidily();
     void signalsRemoveTheSimulatedUnit_data();
     void signalsRemoveTheSimulatedUnit();
+    void faultsUndoWhatTheProgramSetUp_data();
+    void faultsUndoWhatTheProgramSetUp();
+    void fileSizeLimitIsALogFailure();
     void windowGoesOnWithoutAnUnusableLog();
     void closedStandardStreams_data();
     void closedStandardStreams();
     void endlessInputAtTheRetryPrompt();
     void unwritableOutputEndsNonZeroAfterTheRun_data();
     void unwritableOutputEndsNonZeroAfterTheRun();
+    void lostOutputEndsNonZeroInEveryMode_data();
+    void lostOutputEndsNonZeroInEveryMode();
     void simulationThatCannotStart_data();
     void simulationThatCannotStart();
     void windowsSayNothingOfTheRuntimeFolder_data();
@@ -304,6 +309,15 @@ void TestCliFaults::signalsEndEveryStageTidily_data()
     QTest::newRow("retry prompt, SIGUSR2") << "prompt" << int(SIGUSR2);
     QTest::newRow("retry wait, SIGALRM") << "retry" << int(SIGALRM);
     QTest::newRow("retry prompt, SIGQUIT") << "prompt" << int(SIGQUIT);
+    // Every other signal whose default is to end a program, without a fault.
+    QTest::newRow("protocol wait, SIGPROF") << "protocol" << int(SIGPROF);
+    QTest::newRow("baud-rate wait, SIGVTALRM") << "baud" << int(SIGVTALRM);
+    QTest::newRow("retry prompt, SIGXCPU") << "prompt" << int(SIGXCPU);
+    QTest::newRow("retry wait, SIGIO") << "retry" << int(SIGIO);
+    QTest::newRow("protocol wait, SIGPWR") << "protocol" << int(SIGPWR);
+    QTest::newRow("baud-rate wait, SIGSTKFLT") << "baud" << int(SIGSTKFLT);
+    QTest::newRow("retry prompt, SIGRTMIN") << "prompt" << int(SIGRTMIN);
+    QTest::newRow("protocol wait, SIGRTMAX") << "protocol" << int(SIGRTMAX);
 }
 
 void TestCliFaults::signalsEndEveryStageTidily()
@@ -358,6 +372,9 @@ void TestCliFaults::signalsRemoveTheSimulatedUnit_data()
     QTest::newRow("SIGUSR1") << int(SIGUSR1);
     QTest::newRow("SIGUSR2") << int(SIGUSR2);
     QTest::newRow("SIGALRM") << int(SIGALRM);
+    QTest::newRow("SIGPROF") << int(SIGPROF);
+    QTest::newRow("SIGPWR") << int(SIGPWR);
+    QTest::newRow("SIGRTMIN+3") << int(SIGRTMIN + 3);
 }
 
 void TestCliFaults::signalsRemoveTheSimulatedUnit()
@@ -377,6 +394,84 @@ void TestCliFaults::signalsRemoveTheSimulatedUnit()
                              20000); // the protocol wait
     QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
     QCOMPARE(finishProgram(program, 20000).status, 128 + signal);
+    QVERIFY(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+}
+
+// A fault (a crash, an abort) still restores the line, releases the lock and removes the
+// simulated unit's folder before the signal ends the program as it would have.
+void TestCliFaults::faultsUndoWhatTheProgramSetUp_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGSEGV") << int(SIGSEGV);
+    QTest::newRow("SIGBUS") << int(SIGBUS);
+    QTest::newRow("SIGILL") << int(SIGILL);
+    QTest::newRow("SIGFPE") << int(SIGFPE);
+    QTest::newRow("SIGABRT") << int(SIGABRT);
+    QTest::newRow("SIGSYS") << int(SIGSYS);
+    QTest::newRow("SIGTRAP") << int(SIGTRAP);
+}
+
+void TestCliFaults::faultsUndoWhatTheProgramSetUp()
+{
+    QFETCH(int, signal);
+    // On a port of the test's own, in the protocol wait.
+    UnitPort unit(3);
+    const termios before = lineOf(unit.unit());
+    QTemporaryDir dir;
+    ProgramLaunch launch = loggedRunOnPort3(unit.pattern(), dir.filePath(QStringLiteral("log")));
+    launch.waits = QStringLiteral("3000,3000,3000");
+    QProcess program;
+    startProgram(program, launch);
+    QCOMPARE(unit.unit().readFor(200, 30000), QByteArray(200, '1'));
+    QVERIFY(!locksFor(unit.unit().devicePath()).isEmpty());
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    QVERIFY(program.waitForFinished(20000));
+    // A sanitizer's own handler, which the fault goes on to, reports it and exits instead.
+    QVERIFY(program.exitStatus() == QProcess::CrashExit || (Sanitized && program.exitCode() != 0));
+    QVERIFY(sameLine(lineOf(unit.unit()), before));
+    QCOMPARE(locksFor(unit.unit().devicePath()), QStringList());
+
+    // With the simulated unit: its folder goes too.
+    QTemporaryDir temp;
+    ProgramLaunch simulated;
+    simulated.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=silent")};
+    simulated.waits = QStringLiteral("3000,3000,3000");
+    simulated.environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    QProcess second;
+    startProgram(second, simulated);
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += second.readAllStandardOutput(), out.count('\n') >= 2),
+                             20000); // the protocol wait
+    QVERIFY(!QDir(temp.path()).isEmpty());
+    QCOMPARE(::kill(pid_t(second.processId()), signal), 0);
+    QVERIFY(second.waitForFinished(20000));
+    QVERIFY(second.exitStatus() == QProcess::CrashExit || (Sanitized && second.exitCode() != 0));
+    QVERIFY(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+}
+
+// A file size limit (ulimit -f) that the traffic log meets is a log that cannot be written, as
+// on a full disk: the run goes on, the failure is told once, the status is 3, and the simulated
+// unit's folder is gone at the end.
+void TestCliFaults::fileSizeLimitIsALogFailure()
+{
+    QTemporaryDir dir;
+    QTemporaryDir temp;
+    const QString log = dir.filePath(QStringLiteral("big.log"));
+    QFile existing(log);
+    QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write(QByteArray(1000, 'x')) == 1000);
+    existing.close();
+    ProgramLaunch launch;
+    launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=lines=2"),
+                        QStringLiteral("--log"), log};
+    launch.environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    launch.inChild = [] {
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const ProgramResult r = runProgram(launch);
+    QCOMPARE(r.status, 3);
+    QCOMPARE(r.err.count(QStringLiteral("cannot write the traffic log")), 1);
+    QVERIFY2(r.err.contains(QStringLiteral("File too large")), qPrintable(r.err));
     QVERIFY(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
 }
 
@@ -495,6 +590,64 @@ void TestCliFaults::unwritableOutputEndsNonZeroAfterTheRun()
     const QStringList written = lines(log);
     QCOMPARE(sentLines(written), FirstRunSent);
     QVERIFY(written.last().endsWith(QStringLiteral(" close")));
+}
+
+// The program's own output in every mode, lost to a full disk, a standard output closed from
+// the start, or a reader that went away before it: the status says so; a line on standard
+// error says why, but not for the reader that went away (a script that cut the output short
+// knows why).
+void TestCliFaults::lostOutputEndsNonZeroInEveryMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("sink"); // "full", "closed" or "gone"
+    QTest::addColumn<QString>("said"); // on standard error
+    const QString full = QStringLiteral("cid-setup: cannot write standard output: No space left "
+                                        "on device\n");
+    const QString closed = QStringLiteral("cid-setup: cannot write standard output: it was "
+                                          "closed when the program started\n");
+    const QStringList help{"--help"}, version{"--version"}, json{"--list-ports", "--json"};
+    const QStringList run{"--cli", "--simulate=lines=2"};
+    QTest::newRow("--help, full disk") << help << "full" << full;
+    QTest::newRow("--version, closed") << version << "closed" << closed;
+    QTest::newRow("--list-ports --json, full disk") << json << "full" << full;
+    QTest::newRow("--list-ports --json, closed") << json << "closed" << closed;
+    QTest::newRow("--help, reader gone") << help << "gone"
+                                         << "";
+    QTest::newRow("--list-ports, reader gone") << QStringList{"--list-ports"} << "gone"
+                                               << "";
+    QTest::newRow("a run, closed") << run << "closed" << closed;
+    QTest::newRow("a run, full disk") << run << "full" << full;
+}
+
+void TestCliFaults::lostOutputEndsNonZeroInEveryMode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, sink);
+    QFETCH(QString, said);
+    ProgramLaunch launch;
+    launch.arguments = arguments;
+    int output[2] = {-1, -1};
+    if (sink == QLatin1String("full")) {
+        launch.standardOutputFile = QStringLiteral("/dev/full");
+    } else if (sink == QLatin1String("closed")) {
+        launch.inChild = [] {
+            ::close(STDOUT_FILENO);
+        };
+    } else {
+        QCOMPARE(::pipe(output), 0);
+        ::close(output[0]); // nobody will ever read it
+        launch.inChild = [output] {
+            ::dup2(output[1], STDOUT_FILENO);
+        };
+    }
+    QProcess program;
+    startProgram(program, launch);
+    program.closeWriteChannel();
+    if (output[1] >= 0)
+        ::close(output[1]);
+    const ProgramResult r = finishProgram(program, 30000);
+    QCOMPARE(r.status, 4);
+    QCOMPARE(r.err, said);
 }
 
 // A unit that floods the line as fast as the pseudo-terminal takes it (hundreds of megabytes

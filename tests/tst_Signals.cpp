@@ -44,6 +44,9 @@ void TestSignals::signalEndsEveryStageLikeExit_data()
     QTest::newRow("protocol wait, SIGUSR1") << "protocol" << int(SIGUSR1);
     QTest::newRow("baud-rate wait, SIGUSR2") << "baud" << int(SIGUSR2);
     QTest::newRow("retry wait, SIGALRM") << "retry" << int(SIGALRM);
+    QTest::newRow("protocol wait, SIGPROF") << "protocol" << int(SIGPROF);
+    QTest::newRow("baud-rate wait, SIGXCPU") << "baud" << int(SIGXCPU);
+    QTest::newRow("retry wait, SIGRTMIN") << "retry" << int(SIGRTMIN);
 }
 
 void TestSignals::signalEndsEveryStageLikeExit()

@@ -459,6 +459,14 @@ void TestSimulatedUnit::toolCleansUpOnEverySignal_data()
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGHUP") << int(SIGHUP);
     QTest::newRow("SIGQUIT") << int(SIGQUIT);
+    QTest::newRow("SIGUSR1") << int(SIGUSR1);
+    QTest::newRow("SIGPROF") << int(SIGPROF);
+    QTest::newRow("SIGXCPU") << int(SIGXCPU);
+    QTest::newRow("SIGPWR") << int(SIGPWR);
+    QTest::newRow("SIGRTMIN") << int(SIGRTMIN);
+    // Faults: the link goes all the same, then the signal ends the tool.
+    QTest::newRow("SIGSEGV") << int(SIGSEGV);
+    QTest::newRow("SIGABRT") << int(SIGABRT);
 }
 
 void TestSimulatedUnit::toolCleansUpOnEverySignal()
@@ -472,7 +480,13 @@ void TestSimulatedUnit::toolCleansUpOnEverySignal()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 30000);
     QCOMPARE(::kill(pid_t(tool.processId()), signal), 0);
     QVERIFY(tool.waitForFinished(10000));
-    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    const bool fault = signal == SIGSEGV || signal == SIGABRT;
+    if (fault) {
+        QVERIFY(tool.exitStatus() == QProcess::CrashExit || tool.exitCode() != 0);
+    } else {
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 128 + signal);
+    }
     QVERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
 }

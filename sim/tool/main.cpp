@@ -1,6 +1,7 @@
 // cid-unit-sim: a simulated caller-ID unit on a pseudo-terminal, for trying cid-setup (or any
 // serial terminal) without hardware. Logs what crosses the line until interrupted.
 #include "common/ByteText.h"
+#include "common/FatalSignals.h"
 #include "common/TerminationSignals.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
@@ -9,8 +10,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <QFile>
+
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +34,15 @@ QString describe(const QByteArray &bytes)
     return QStringLiteral("%1 bytes  %2%3  |%4|")
         .arg(bytes.size(), 4)
         .arg(cid::hexText(shown), more, cid::printableText(shown));
+}
+
+// The link, for a fault's handler: removed before the fault ends the tool.
+char linkAtFault[1024];
+
+void removeLinkAtFault()
+{
+    if (linkAtFault[0] != '\0')
+        ::unlink(linkAtFault);
 }
 
 } // namespace
@@ -59,13 +73,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(error));
         return 64;
     }
-    // Ctrl+C, termination, a closed terminal and quit end the event loop, so the link is
-    // removed on the way out. Taken over before the link is made: a signal that comes as soon
-    // as the link is there must find it.
-    cid::TerminationSignals stop({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+    // Every signal that would end the tool ends its event loop instead, so the link is removed
+    // on the way out. Taken over before the link is made: a signal that comes as soon as the
+    // link is there must find it. A fault removes the link too, before it ends the tool.
+    cid::TerminationSignals stop(cid::TerminationSignals::endings());
     if (!stop.isActive())
         return 1;
-    QObject::connect(&stop, &cid::TerminationSignals::received, &app, &QCoreApplication::quit);
+    QObject::connect(&stop, &cid::TerminationSignals::received, &app, [](int signal) {
+        QCoreApplication::exit(cid::TerminationSignals::statusFor(signal));
+    });
     cid::sim::SimulatedUnit unit(*chosen);
     QObject::connect(&unit, &cid::sim::SimulatedUnit::bytesReceived,
                      [](const QByteArray &b) { log(QStringLiteral("<- ") + describe(b)); });
@@ -94,6 +110,11 @@ int main(int argc, char *argv[])
     if (!unit.start(parser.value(link))) {
         std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(unit.errorString()));
         return 1;
+    }
+    if (const QByteArray made = QFile::encodeName(parser.value(link));
+        !made.isEmpty() && made.size() < qsizetype(sizeof linkAtFault)) {
+        std::memcpy(linkAtFault, made.constData(), std::size_t(made.size()) + 1);
+        cid::undoAtFatalSignal(removeLinkAtFault);
     }
     return QCoreApplication::exec();
 }
