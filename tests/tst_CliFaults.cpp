@@ -499,14 +499,15 @@ void TestCliFaults::windowGoesOnWithoutAnUnusableLog()
 }
 
 // A standard stream closed at start is the null device to the program: a closed input is the
-// end of input (no busy loop), and nothing meant for the console lands in the log.
+// end of input (no busy loop), and nothing meant for the console lands in the log. A closed
+// output is output lost: the run goes to its end, and the status says so.
 void TestCliFaults::closedStandardStreams_data()
 {
     QTest::addColumn<int>("closed");
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<int>("status");
     QTest::newRow("input, at the retry prompt") << 0 << "silent" << 1;
-    QTest::newRow("output") << 1 << "lines=3" << 0;
+    QTest::newRow("output") << 1 << "lines=3" << 4;
     QTest::newRow("error") << 2 << "lines=3" << 0;
 }
 
