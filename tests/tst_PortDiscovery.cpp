@@ -329,6 +329,14 @@ PresentPort identified(const QString &text)
     return port;
 }
 
+// The name the program opens a present port by: Windows opens "\\\\.\\COM3" for port 3, which
+// the system lists as "COM3".
+QString openedName(const PresentPort &port)
+{
+    const QString com = comName(port.device);
+    return com.isEmpty() ? port.device : QStringLiteral("\\\\.\\") + com;
+}
+
 QList<PresentPort> identified(const QStringList &texts)
 {
     QList<PresentPort> ports;
@@ -456,10 +464,7 @@ void TestPortDiscovery::anOpenedDeviceIsFoundAgain()
     QFETCH(QStringList, present);
     QFETCH(QString, device);
     const PresentPort was = identified(opened);
-    // Windows opens "\\.\COM3" for port 3, which the system lists as "COM3".
-    const QString openedAs = comName(was.device).isEmpty()
-                                 ? was.device
-                                 : QStringLiteral("\\\\.\\") + comName(was.device);
+    const QString openedAs = openedName(was);
     const OpenedDevice remembered =
         openedDeviceOf(openedAs, identified(others) << was, QStringLiteral("/nonexistent"));
     QCOMPARE(remembered.device, openedAs);
@@ -497,10 +502,8 @@ void TestPortDiscovery::sessionNumberStaysWithItsDevice()
     QFETCH(QStringList, present);
     QFETCH(QStringList, listed);
     const PresentPort was = identified(opened);
-    const QString openedAs = comName(was.device).isEmpty()
-                                 ? was.device
-                                 : QStringLiteral("\\\\.\\") + comName(was.device);
-    const OpenedDevice remembered = openedDeviceOf(openedAs, {was}, QStringLiteral("/nonexistent"));
+    const OpenedDevice remembered =
+        openedDeviceOf(openedName(was), {was}, QStringLiteral("/nonexistent"));
     QList<PresentPort> ports;
     QList<NumberedPort> numbered;
     for (const QString &entry : present) {
