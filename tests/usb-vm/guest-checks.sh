@@ -321,8 +321,11 @@ twins_without_serial_numbers() {
     done
     start --cli --port 1 --log /tmp/log
     wait_for /tmp/out "outcome: " 30 || return 1
-    sleep 600 </dev/ttyUSB0 &
+    # Opened here, before the unplug, and handed to the program that holds it.
+    exec 6</dev/ttyUSB0
+    sleep 600 <&6 &
     others="$others $!"
+    exec 6<&-
     ask "unplug t1" && wait_gone /dev/ttyUSB0 10 || return 1
     retried_missing && port_1_only "" && received_none t2 || return 1
     ask "unit t3 all" && units="$units t3" && ask "plug t3 - port=1" &&
@@ -415,8 +418,8 @@ two_port_gadget_run() {
     wait_for /tmp/out "outcome: success" 30 || return 1
     exec 4>&-
     finish 10 && [ "$status" = 0 ] || { why="status $status"; return 1; }
-    [ "$(count /tmp/log " open ")" = 2 ] && [ "$(count /tmp/log " open $node port $port ")" = 2 ] ||
-        { why="port $port opened $(grep -a ' open ' /tmp/log | sed 's/.* open //' | tr '\n' ',')"; return 1; }
+    [ "$(count /tmp/log " open /dev/")" = 2 ] && [ "$(count /tmp/log " open $node port $port ")" = 2 ] ||
+        { why="port $port opened $(grep -a ' open /dev/' /tmp/log | sed 's/.* open //' | tr '\n' ',')"; return 1; }
     relay_stop
     if [ -s /tmp/gs-other ]; then
         why="the other port received $(wc -c </tmp/gs-other) bytes"
@@ -489,7 +492,7 @@ fuzz_run() {
     [ -z "$fz_b" ] || ask "arm f$fz_unit 2 $(fuzz_armed "$fz_b")" || return 1
     outcomes=$(count /tmp/out "^outcome: ")
     missing=$(count /tmp/err "is not plugged in")
-    opened=$(count /tmp/log " open ")
+    opened=$(count /tmp/log " open /dev/")
     if [ -z "$pid" ]; then
         start --cli --port 1 --log /tmp/log
     elif alive; then
@@ -518,8 +521,8 @@ fuzz_run() {
     done
     if [ "$1" = missing ]; then
         wait_for /tmp/err "^present: " 5 || return 1
-        if [ "$(count /tmp/log " open ")" != "$opened" ]; then
-            why="run $fz_runs opened with the unit's adapter out: $(grep -a ' open ' /tmp/log | tail -n 1)"
+        if [ "$(count /tmp/log " open /dev/")" != "$opened" ]; then
+            why="run $fz_runs opened with the unit's adapter out: $(grep -a ' open /dev/' /tmp/log | tail -n 1)"
             return 1
         fi
     fi

@@ -83,9 +83,10 @@ fresh() {
     ask "plug $1 $3" && wait_node /dev/ttyUSB0 20 && ask "reset $1"
 }
 
-# in FILE PATTERN: how many lines of the file hold it.
+# count FILE PATTERN: how many lines of the file hold it (0 when there is no file).
 count() {
-    grep -ac -- "$2" "$1" 2>/dev/null
+    lines=$(grep -ac -- "$2" "$1" 2>/dev/null)
+    echo "${lines:-0}"
 }
 
 # wait_for FILE PATTERN SECONDS
@@ -209,12 +210,12 @@ port_1_only() {
 # retried_missing: an empty line at the retry prompt; the program reports the unit's adapter
 # missing (the port message, "is not plugged in", the ports present) and opens nothing.
 retried_missing() {
-    opened=$(count /tmp/log " open ")
+    opened=$(count /tmp/log " open /dev/")
     : >/tmp/err
     echo >&4
     wait_for /tmp/err "is not plugged in" 20 && wait_for /tmp/err "^present: " 5 || return 1
-    if [ "$(count /tmp/log " open ")" != "$opened" ]; then
-        why="opened while the unit's adapter was out: $(grep -a ' open ' /tmp/log | tail -n 1)"
+    if [ "$(count /tmp/log " open /dev/")" != "$opened" ]; then
+        why="opened while the unit's adapter was out: $(grep -a ' open /dev/' /tmp/log | tail -n 1)"
         return 1
     fi
 }

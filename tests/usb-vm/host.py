@@ -305,10 +305,16 @@ class Lane:
         if unit.plugged:
             return "err %s is plugged in already" % unit.name
         unit.plugs += 1
-        answer = self.monitor.command(
-            "device_add usb-serial,id=dev-%d-%d,chardev=chr-%d,bus=x.0,serial=%s%s"
-            % (unit.serial, unit.plugs, unit.serial, serial,
-               ",port=%s" % socket_ if socket_ else ""))
+        # Refused while the adapter's last removal is still under way (its character device
+        # and socket are taken until then).
+        for _ in range(50):
+            answer = self.monitor.command(
+                "device_add usb-serial,id=dev-%d-%d,chardev=chr-%d,bus=x.0,serial=%s%s"
+                % (unit.serial, unit.plugs, unit.serial, serial,
+                   ",port=%s" % socket_ if socket_ else ""))
+            if "in use" not in answer:
+                break
+            time.sleep(0.1)
         unit.plugged = not answer
         unit.socket = socket_
         return "err " + answer if answer else "ok"
