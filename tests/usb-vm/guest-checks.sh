@@ -368,8 +368,8 @@ check clones-sharing-a-serial-number clones_sharing_a_serial_number
 # kernel's cdc_acm; its far end /dev/ttyGS0 is relayed to the host's unit over /dev/ttyS2.
 # With no ttyUSB present, port 1 opens /dev/ttyACM0 and a whole run succeeds; then, in a
 # second program, the gadget's cable is pulled (g_serial removed) in the protocol wait: the port
-# message names /dev/ttyACM0 and the retry panel shows; with the cable back, the retry finds
-# it and succeeds.
+# message names /dev/ttyACM0 and the retry panel shows; with the cable back (as /dev/ttyACM1,
+# since another program still holds /dev/ttyACM0), the retry finds it and succeeds.
 cdc_acm() {
     waits=1500,1500,100
     ask "unit m all" && units="$units m" && ask "uart m" || return 1
@@ -383,20 +383,22 @@ cdc_acm() {
     ask "commands m" && [ "$answer" = "ok 1x200 Jx200" ] ||
         { why="the unit saw \"${answer#ok }\""; return 1; }
     ask "reset m"
+    exec 6</dev/ttyACM0
+    sleep 600 <&6 &
+    others="$others $!"
+    exec 6<&-
     start --cli --port 1 --log /tmp/log
     ask "await m 1 30" && acm_unplug || return 1
     wait_for /tmp/out "outcome: retry" 30 && wait_for /tmp/err "^present: " 5 &&
         wait_gone /dev/ttyACM0 10 || return 1
     [ "$(sed -n 2p /tmp/err)" = /dev/ttyACM0 ] || { why="names $(sed -n 2p /tmp/err)"; return 1; }
     wait_for /tmp/err "^The unit went away" 1 && port_1_only "" || return 1
-    acm_replug 1 || return 1
+    acm_replug /dev/ttyACM1 || return 1
     echo >&4
     wait_for /tmp/out "outcome: success" 30 || return 1
     exec 4>&-
     finish 10 && [ "$status" = 0 ] || { why="status $status"; return 1; }
-    [ "$(count /tmp/log " open /dev/ttyACM0 port 1 ")" = 2 ] ||
-        { why="not two openings of /dev/ttyACM0 in the second program"; return 1; }
-    node_free /dev/ttyACM0
+    wait_for /tmp/log " open /dev/ttyACM1 port 1 " 1 && node_free /dev/ttyACM1
 }
 check cdc-acm cdc_acm
 
@@ -413,7 +415,7 @@ two_port_gadget_run() {
     ask "await m 1 30" && acm_unplug || return 1
     wait_for /tmp/out "outcome: retry" 30 && wait_gone /dev/ttyACM0 10 &&
         wait_gone /dev/ttyACM1 10 || return 1
-    acm_replug 2 && wait_node /dev/ttyACM1 10 || return 1
+    acm_replug /dev/ttyACM1 || return 1
     echo >&4
     wait_for /tmp/out "outcome: success" 30 || return 1
     exec 4>&-
@@ -535,7 +537,8 @@ fuzz_run() {
     fuzz_settle
 }
 
-# fuzz_end STATUSES: q when the program still runs; its status is one of those foreseen.
+# fuzz_end STATUSES: q when the program still runs; its status is one of those foreseen,
+# and one that --help documents.
 fuzz_end() {
     if alive; then echo q >&4; fi
     exec 4>&-
@@ -543,6 +546,9 @@ fuzz_end() {
     case $1 in *"$status"*) ;; *)
         why="status $status, not $(echo "$1" | sed 's/./& or /g; s/ or $//')"; return 1 ;;
     esac
+    [ -s /tmp/statuses ] || $CID --help | sed -n '/^Exit status:/,/^$/p' >/tmp/statuses
+    grep -q "^  $status " /tmp/statuses ||
+        { why="status $status, which --help does not document"; return 1; }
     ask "fuzz-check $fz_unit" || return 1
     fuzz_settle || return 1
     for dir in $LOCKS; do

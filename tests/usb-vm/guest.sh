@@ -263,11 +263,11 @@ gadget_off() {
     fi
 }
 
-# acm_unplug / acm_replug PORTS: the gadget's cable out and in again: g_serial removed (the
-# relay stopped first, it holds the far end) and loaded again with the same settings. (The
-# controller's soft_connect would be the cable itself, but dummy_hcd of Debian 12's kernel
-# does not enumerate the gadget again after a disconnect and connect: "device descriptor
-# read/64, error -71".)
+# acm_unplug / acm_replug NODE: the gadget's cable out, and in again until NODE is there:
+# g_serial removed (the relay stopped first, it holds the far end) and loaded again with the
+# same settings. (The controller's soft_connect would be the cable itself, but dummy_hcd of
+# Debian 12's kernel does not enumerate the gadget again after a disconnect and a connect:
+# "device descriptor read/64, error -71".)
 acm_unplug() {
     relay_stop
     rmmod g_serial || { why="g_serial could not be removed"; return 1; }
@@ -275,7 +275,7 @@ acm_unplug() {
 acm_replug() {
     # shellcheck disable=SC2086
     insmod /lib/modules/cid/g_serial.ko $gadget || { why="g_serial did not load again"; return 1; }
-    wait_node /dev/ttyACM$(($1 - 1)) 30 || return 1
+    wait_node "$1" 30 || return 1
     udevadm settle --timeout=10
     relay_start "$relayed"
 }

@@ -513,7 +513,7 @@ def main():
     parser.add_argument("--initrd", required=True)
     parser.add_argument("--sim", required=True)
     parser.add_argument("--folder", required=True)
-    parser.add_argument("--timeout", type=int, default=420)
+    parser.add_argument("--timeout", type=int, default=900)
     parser.add_argument("--waits", default="3000,4000,1000")
     parser.add_argument("--tcg", action="store_true")
     parser.add_argument("--expect", type=int, default=0,
