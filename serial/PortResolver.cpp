@@ -1,6 +1,9 @@
 #include "serial/PortResolver.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace cid {
 
@@ -50,40 +53,91 @@ QString portDevicePath(int portNumber, const QString &pattern, const QList<Prese
 #endif
 }
 
-OpenedDevice openedDeviceOf(const QString &device, const QList<PresentPort> &present)
+OpenedDevice openedDeviceOf(const QString &device, const QList<PresentPort> &present,
+                            const QString &ttyClassFolder)
 {
-    OpenedDevice opened{device, {}, {}, {}};
+    OpenedDevice opened{device, {}, false, {}};
+    const PresentPort *found = nullptr;
     for (const PresentPort &port : present) {
-        if (port.device == device) {
-            opened.vendorId = port.vendorId;
-            opened.productId = port.productId;
-            opened.serialNumber = port.serialNumber;
-        }
+        if (sameNode(port.device, device))
+            found = &port;
     }
+    if (found) {
+        opened.identity = found->identity;
+        QStringList name{found->manufacturer};
+        if (found->product != found->manufacturer)
+            name << found->product;
+        name.removeAll(QString());
+        opened.name = name.join(QLatin1Char(' '));
+    } else if (const QString com = comName(device); !com.isEmpty()) {
+        opened.identity = DeviceIdentity::ofNode(com);
+    } else {
+        opened.identity = identityOf(device, ttyClassFolder);
+    }
+    const DeviceIdentity &mine = opened.identity;
+    opened.bySocket =
+        mine.serialNumber.isEmpty() ||
+        std::any_of(present.begin(), present.end(), [&mine](const PresentPort &port) {
+            const DeviceIdentity &other = port.identity;
+            return other.kind == DeviceIdentity::Kind::Usb && other.vendorId == mine.vendorId &&
+                   other.productId == mine.productId && other.serialNumber == mine.serialNumber &&
+                   other.socket != mine.socket;
+        });
     return opened;
 }
 
 QString reopenedDevicePath(const OpenedDevice &opened, const QList<PresentPort> &present)
 {
-    if (opened.vendorId.isEmpty() || opened.productId.isEmpty())
+    const DeviceIdentity &mine = opened.identity;
+    switch (mine.kind) {
+    case DeviceIdentity::Kind::Unknown:
+        return {};
+    case DeviceIdentity::Kind::Node:
         return opened.device;
-    QList<const PresentPort *> same; // the ports with the same ids
+    case DeviceIdentity::Kind::Usb:
+        break;
+    }
+    // The ports of the same make, serial number and place on their device.
+    QList<const PresentPort *> same;
+    QStringList sockets;
     for (const PresentPort &port : present) {
-        if (port.vendorId == opened.vendorId && port.productId == opened.productId)
+        const DeviceIdentity &other = port.identity;
+        if (other.kind == DeviceIdentity::Kind::Usb && other.vendorId == mine.vendorId &&
+            other.productId == mine.productId && other.serialNumber == mine.serialNumber &&
+            other.interfaceNumber == mine.interfaceNumber && other.portNumber == mine.portNumber) {
             same << &port;
-    }
-    if (!opened.serialNumber.isEmpty()) {
-        for (const PresentPort *port : same) {
-            if (port->serialNumber == opened.serialNumber)
-                return port->device;
+            if (!sockets.contains(other.socket))
+                sockets << other.socket;
         }
-        return opened.device;
     }
+    // One device has that serial number: it, wherever it sits. Otherwise the socket decides.
+    if (!opened.bySocket && sockets.size() == 1)
+        return same.front()->device;
     for (const PresentPort *port : same) {
-        if (port->device == opened.device)
-            return opened.device;
+        if (port->identity.socket == mine.socket)
+            return port->device;
     }
-    return same.size() == 1 ? same.front()->device : opened.device;
+    return {};
+}
+
+void keepSessionNumber(QList<NumberedPort> &numbered, int number, const OpenedDevice &opened,
+                       const QList<PresentPort> &present)
+{
+    const QString device = reopenedDevicePath(opened, present);
+    for (NumberedPort &port : numbered) {
+        if (!device.isEmpty() && sameNode(port.port.device, device))
+            port.number = number;
+        else if (port.number == number)
+            port.number = 0;
+    }
+}
+
+bool sameNode(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString com = comName(a);
+    return !com.isEmpty() && com == comName(b);
 }
 
 QList<NumberedPort> numberPorts(const QList<PresentPort> &present, const QString &pattern)

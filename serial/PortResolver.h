@@ -16,26 +16,38 @@ inline constexpr char PortPatternVariable[] = "CID_PORT_PATTERN";
 // below 1 name nothing and give an empty text.
 QString portDevicePath(int portNumber, const QString &pattern, const QList<PresentPort> &present);
 
-// A device that a port number has opened: its node and, for a USB device, what names it
-// wherever it is plugged in.
+// A device that a port number has opened: the node it was opened at, what identifies it, and
+// what the operator is told to plug in again while it is missing.
 struct OpenedDevice {
     QString device;
-    QString vendorId;
-    QString productId;
-    QString serialNumber;
+    DeviceIdentity identity;
+    // Its serial number tells it from no other device: it has none, or another USB device
+    // present when it was opened has the same ids and serial number. Its socket stands in.
+    bool bySocket = false;
+    QString name; // the maker and product as the system shows them, where known
 };
 
-// The opened device as the present ports describe it (its node alone when it is not among
-// them or not a USB device).
-OpenedDevice openedDeviceOf(const QString &device, const QList<PresentPort> &present);
+// The opened device as the present ports describe it; a device that is not among them is
+// looked up in sysfs (ttyClassFolder: /sys/class/tty).
+OpenedDevice openedDeviceOf(const QString &device, const QList<PresentPort> &present,
+                            const QString &ttyClassFolder);
 
-// Where a device opened earlier is now: the present port with its USB ids and serial number
-// (without a serial number: its node when that still has its ids, else the only port that
-// has them), else its node whether present or not. So a port number keeps naming the device
-// it opened: an adapter plugged in again that came back as another node is found there, and
-// an adapter that is gone is reported missing instead of the number's rule falling through to
-// another device.
+// Where a device opened earlier is now: the present port with its identity, wherever it was
+// plugged in again; empty while none is (it is missing, and nothing is opened in its place).
+// A USB device is found by its ids, interface and port and serial number; when its serial
+// number told it from no other, or two devices present now share it, only in its own socket.
+// A node that is no USB device's stays that node, present or not; a USB device whose ids could
+// not be read is never found again.
 QString reopenedDevicePath(const OpenedDevice &opened, const QList<PresentPort> &present);
+
+// The port numbers of a session in which `number` has opened `opened`: that device, wherever
+// it is now, has that number, and no other port has it (it keeps the number the rule gives it,
+// or none).
+void keepSessionNumber(QList<NumberedPort> &numbered, int number, const OpenedDevice &opened,
+                       const QList<PresentPort> &present);
+
+// Whether two names are one device node: equal, or the same COM port however written.
+bool sameNode(const QString &a, const QString &b);
 
 // Each present port with the port number (1 to 255) that opens it under the pattern (or the
 // rule, when the pattern is empty); 0 for a port that no number opens.

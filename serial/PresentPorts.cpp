@@ -15,15 +15,6 @@ QString hexId(quint16 id)
     return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
 }
 
-// One line of a sysfs attribute, without its line end; empty when there is none.
-QString attribute(const QDir &folder, const QString &name)
-{
-    QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readLine(256)).trimmed();
-}
-
 void fill(QString &field, const QString &value)
 {
     if (field.isEmpty())
@@ -45,11 +36,11 @@ PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder)
         const QDir folder(path);
         if (folder.exists(QStringLiteral("idVendor")) &&
             folder.exists(QStringLiteral("idProduct"))) {
-            fill(port.vendorId, attribute(folder, QStringLiteral("idVendor")));
-            fill(port.productId, attribute(folder, QStringLiteral("idProduct")));
-            fill(port.manufacturer, attribute(folder, QStringLiteral("manufacturer")));
-            fill(port.product, attribute(folder, QStringLiteral("product")));
-            fill(port.serialNumber, attribute(folder, QStringLiteral("serial")));
+            fill(port.vendorId, sysfsAttribute(folder, QStringLiteral("idVendor")));
+            fill(port.productId, sysfsAttribute(folder, QStringLiteral("idProduct")));
+            fill(port.manufacturer, sysfsAttribute(folder, QStringLiteral("manufacturer")));
+            fill(port.product, sysfsAttribute(folder, QStringLiteral("product")));
+            fill(port.serialNumber, sysfsAttribute(folder, QStringLiteral("serial")));
             break;
         }
         path = QFileInfo(path).path();
@@ -76,8 +67,11 @@ QList<PresentPort> systemPorts()
             port.vendorId = hexId(info.vendorIdentifier());
         if (info.hasProductIdentifier())
             port.productId = hexId(info.productIdentifier());
-#ifndef Q_OS_WIN
-        port = withUsbAttributes(port, QStringLiteral("/sys/class/tty"));
+#ifdef Q_OS_WIN
+        port.identity = DeviceIdentity::ofNode(comName(port.device));
+#else
+        port = withUsbAttributes(port, TtyClassFolder);
+        port.identity = identityOf(port.device, TtyClassFolder);
 #endif
         ports << port;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/DeviceIdentity.h"
+
 #include <QList>
 #include <QString>
 
@@ -18,6 +20,8 @@ struct PresentPort {
     // the device is not a USB one or they are unknown.
     QString vendorId = {};
     QString productId = {};
+    // What finds it again wherever it is plugged in (from sysfs; on Windows its COM name).
+    DeviceIdentity identity = {};
 };
 
 // A present port and the port number that opens it (0: no number does, under the rule or the
@@ -29,6 +33,9 @@ struct NumberedPort {
 
 // Where the present ports come from: the system, or a fixed list in tests.
 using PortSource = std::function<QList<PresentPort>()>;
+
+// Where sysfs lists the terminals.
+inline const QString TtyClassFolder = QStringLiteral("/sys/class/tty");
 
 // The serial devices present now, as Qt Serial Port's port information finds them (a legacy
 // /dev/ttyS node with no UART behind it is not among them), each with its stable name from

@@ -55,11 +55,28 @@ CauseTexts causeTexts(SerialError::Cause cause)
         return {{QT_TRANSLATE_NOOP("SerialError", "The unit went away (%1).")},
                 {QT_TRANSLATE_NOOP("SerialError", "The unit went away.")}};
     case SerialError::Cause::NotAPortNumber: // the text as typed says what went wrong
+    case SerialError::Cause::DeviceMissing:  // the device waited for says it
+    case SerialError::Cause::DeviceUnknown:
     case SerialError::Cause::Other:
         break;
     }
     return {QT_TRANSLATE_NOOP3("SerialError", "%1", "the system's reason: anything else"),
             {QT_TRANSLATE_NOOP("SerialError", "The port did not open.")}};
+}
+
+// "FTDI FT232R, serial A12345", "USB adapter in USB socket 1-1.2".
+QString awaitedDevice(const SerialError::Awaited &awaited, const Wording &say)
+{
+    const QString name = awaited.name.isEmpty()
+                             ? say(QT_TRANSLATE_NOOP("SerialError", "USB adapter"))
+                             : shownName(awaited.name);
+    if (!awaited.serialNumber.isEmpty())
+        return say(QT_TRANSLATE_NOOP("SerialError", "%1, serial %2"))
+            .arg(name, shownName(awaited.serialNumber));
+    if (!awaited.socket.isEmpty())
+        return say(QT_TRANSLATE_NOOP("SerialError", "%1 in USB socket %2"))
+            .arg(name, shownName(awaited.socket));
+    return name;
 }
 
 QString whatWentWrong(const SerialError &error, const Wording &say)
@@ -68,6 +85,16 @@ QString whatWentWrong(const SerialError &error, const Wording &say)
         return say(QT_TRANSLATE_NOOP("SerialError",
                                      "\"%1\" is not a port number: ports run from 1 to 255."))
             .arg(error.text);
+    if (error.cause == SerialError::Cause::DeviceMissing)
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "The adapter this port number opened is not plugged in: "
+                                     "%1."))
+            .arg(awaitedDevice(error.awaited, say));
+    if (error.cause == SerialError::Cause::DeviceUnknown)
+        return say(QT_TRANSLATE_NOOP("SerialError",
+                                     "The device this port number opened cannot be told from "
+                                     "another (its USB ids cannot be read), so it is not opened "
+                                     "again."));
     const CauseTexts texts = causeTexts(error.cause);
     return error.reason.isEmpty() ? say(texts.withoutReason)
                                   : say(texts.withReason).arg(error.reason);
@@ -94,6 +121,18 @@ QString remedy(const SerialError &error, const Wording &say)
                                      "Another program holds the port: close it and try again."));
     case SerialError::Cause::LinkLost:
         return say(QT_TRANSLATE_NOOP("SerialError", "Check the cable and plug the unit in again."));
+    case SerialError::Cause::DeviceMissing:
+        return error.awaited.socket.isEmpty()
+                   ? say(QT_TRANSLATE_NOOP("SerialError",
+                                           "Plug that adapter in again, then retry; no other "
+                                           "device is opened in its place."))
+                   : say(QT_TRANSLATE_NOOP("SerialError",
+                                           "Plug that adapter into the same USB socket again, "
+                                           "then retry; no other device is opened in its "
+                                           "place."));
+    case SerialError::Cause::DeviceUnknown:
+        return say(
+            QT_TRANSLATE_NOOP("SerialError", "Start the program again to open the device anew."));
     case SerialError::Cause::NotAPortNumber:
     case SerialError::Cause::Other:
         break;

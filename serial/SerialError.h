@@ -21,6 +21,15 @@ struct SerialError {
         Busy,           // another program holds the port
         NotAPortNumber, // the text names no port from 1 to 255
         LinkLost,       // the device went away while open
+        DeviceMissing,  // the device this port number opened is not plugged in
+        DeviceUnknown,  // this port number opened a device that cannot be found again
+    };
+
+    // DeviceMissing: the device waited for, as the operator knows it.
+    struct Awaited {
+        QString name;         // maker and product, where known
+        QString serialNumber; // what finds it in any socket; empty when it has none
+        QString socket;       // else the USB socket it must go back into ("1-1.2")
     };
 
     Cause cause = Cause::Other;
@@ -31,6 +40,7 @@ struct SerialError {
     QString group;
     QString text;                // NotAPortNumber: the text as typed (shortened when long)
     QList<NumberedPort> present; // the ports present when it failed, with their numbers
+    Awaited awaited = {};
 
     // Whether the ports present belong to the error: they say nothing new when the port is
     // there and busy.

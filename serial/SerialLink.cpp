@@ -12,6 +12,7 @@
 #ifdef Q_OS_UNIX
 #include "serial/LineRestoredAtExit.h"
 
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -161,12 +162,22 @@ const QIODevice &SerialLink::line() const
 
 QString SerialLink::devicePath() const
 {
-    return deviceFor(portPattern_.isEmpty() ? source_() : QList<PresentPort>());
+    return deviceFor(needsPresentPorts() ? source_() : QList<PresentPort>());
+}
+
+bool SerialLink::isBound() const
+{
+    return opened_ && opened_->port == commPort_;
+}
+
+bool SerialLink::needsPresentPorts() const
+{
+    return portPattern_.isEmpty() || isBound();
 }
 
 QString SerialLink::deviceFor(const QList<PresentPort> &present) const
 {
-    if (opened_ && opened_->port == commPort_)
+    if (isBound())
         return reopenedDevicePath(opened_->device, present);
     return portDevicePath(commPort_, portPattern_, present);
 }
@@ -179,27 +190,23 @@ QList<NumberedPort> SerialLink::presentPorts() const
 QList<NumberedPort> SerialLink::numberedPorts(const QList<PresentPort> &present) const
 {
     QList<NumberedPort> numbered = numberPorts(present, portPattern_);
-    if (opened_) {
-        // The number that opened a device names it wherever it is now, and nothing else.
-        const QString device = reopenedDevicePath(opened_->device, present);
-        for (NumberedPort &port : numbered) {
-            if (port.port.device == device)
-                port.number = opened_->port;
-            else if (port.number == opened_->port)
-                port.number = 0;
-        }
-    }
+    if (opened_)
+        keepSessionNumber(numbered, opened_->port, opened_->device, present);
     return numbered;
 }
 
 void SerialLink::locate(SerialError &why) const
 {
     const bool named = why.cause != SerialError::Cause::NotAPortNumber;
-    const bool ruleNeedsPorts = named && portPattern_.isEmpty();
+    const bool ruleNeedsPorts = named && needsPresentPorts();
     const QList<PresentPort> present =
         ruleNeedsPorts || why.listsPresentPorts() ? source_() : QList<PresentPort>();
-    if (named)
-        why.device = deviceFor(ruleNeedsPorts ? present : QList<PresentPort>());
+    if (named) {
+        // A device that is missing now keeps the node it was at.
+        const QString device = deviceFor(ruleNeedsPorts ? present : QList<PresentPort>());
+        if (!device.isEmpty() || why.device.isEmpty())
+            why.device = device;
+    }
     if (why.listsPresentPorts())
         why.present = numberedPorts(present);
 }
@@ -280,8 +287,15 @@ bool SerialLink::setPortOpen(bool open)
     }
     if (line().isOpen())
         return fail(QStringLiteral("The port is already open."));
-    const QList<PresentPort> present = portPattern_.isEmpty() ? source_() : QList<PresentPort>();
+    const QList<PresentPort> present = needsPresentPorts() ? source_() : QList<PresentPort>();
     const QString device = deviceFor(present);
+    if (device.isEmpty() && isBound()) {
+        // The device this number opened is not plugged in: nothing else is opened instead.
+        fail(QStringLiteral("The device this port number opened is not present."),
+             missingError(opened_->device));
+        emit openFailed(lastError_);
+        return false;
+    }
     if (device.isEmpty())
         return fail(QStringLiteral("Port %1 names no device.").arg(commPort_));
     if (inProcess_) {
@@ -317,6 +331,7 @@ bool SerialLink::setPortOpen(bool open)
     port_.setStopBits(stopBits_);
     port_.setFlowControl(flowControlFor(handshaking_));
     commEvent_ = 0;
+    emptyReads_ = 0;
 #ifdef Q_OS_UNIX
     auto restoredAtExit = std::make_unique<LineRestoredAtExit>(resolved);
 #endif
@@ -333,8 +348,7 @@ bool SerialLink::setPortOpen(bool open)
     restoredAtExit_ = std::move(restoredAtExit);
 #endif
     ++openings_;
-    if (portPattern_.isEmpty())
-        opened_ = Opened{commPort_, openedDeviceOf(device, present)};
+    bind(device, resolved, present);
     emit portOpened(device);
     return true;
 }
@@ -379,8 +393,41 @@ qint64 SerialLink::InBufferCount() const
     return line().isOpen() ? line().bytesAvailable() : 0;
 }
 
+void SerialLink::bind(const QString &device, const QString &resolved,
+                      const QList<PresentPort> &present)
+{
+    if (isBound()) {
+        opened_->device.device = device; // the same device, maybe at another node
+        return;
+    }
+    if (portPattern_.isEmpty()) {
+        opened_ = Opened{commPort_, openedDeviceOf(device, present, TtyClassFolder)};
+        return;
+    }
+    // A pattern names its device itself, unless it leads to a USB device: then, as under the
+    // rule, the number opens that device only.
+    const QList<PresentPort> now = source_();
+    OpenedDevice opened = openedDeviceOf(resolved, now, TtyClassFolder);
+    if (opened.identity.kind == DeviceIdentity::Kind::Usb)
+        opened_ = Opened{commPort_, opened};
+}
+
+SerialError SerialLink::missingError(const OpenedDevice &opened) const
+{
+    SerialError missing;
+    missing.cause = opened.identity.kind == DeviceIdentity::Kind::Unknown
+                        ? SerialError::Cause::DeviceUnknown
+                        : SerialError::Cause::DeviceMissing;
+    missing.device = opened.device;
+    missing.awaited.name = opened.name;
+    missing.awaited.serialNumber = opened.bySocket ? QString() : opened.identity.serialNumber;
+    missing.awaited.socket = opened.bySocket ? opened.identity.socket : QString();
+    return missing;
+}
+
 void SerialLink::onReadyRead()
 {
+    emptyReads_ = 0;
     if (rThreshold_ > 0 && line().bytesAvailable() >= rThreshold_) {
         commEvent_ = ComEvReceive;
         emit OnComm();
@@ -412,9 +459,29 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
         error != QSerialPort::WriteError)
         return;
+    if (++emptyReads_ <= MostEmptyReads && lineStillThere()) {
+        // A read that found nothing on a line that is still there: the bytes announced had
+        // gone by the time they were read (another reader of the terminal took them, or its
+        // buffer was flushed). Qt takes that for an error, with whatever errno was left over
+        // ("Resource temporarily unavailable", even "No such file or directory"); the unit has
+        // not gone anywhere. Qt stops reading at some of these errors: it starts again.
+        port_.clearError();
+        port_.setReadBufferSize(port_.readBufferSize());
+        return;
+    }
     loseLink(port_.errorString());
 #endif
 }
+
+#ifdef Q_OS_UNIX
+bool SerialLink::lineStillThere() const
+{
+    // A vanished device hangs up its terminal: poll says so at once, as it does for a
+    // descriptor that is no longer valid.
+    pollfd watched{int(port_.handle()), 0, 0};
+    return ::poll(&watched, 1, 0) == 0;
+}
+#endif
 
 void SerialLink::loseLink(const QString &reason)
 {
@@ -423,6 +490,8 @@ void SerialLink::loseLink(const QString &reason)
     SerialError lost;
     lost.cause = SerialError::Cause::LinkLost;
     lost.reason = reason;
+    if (isBound())
+        lost.device = opened_->device.device;
     locate(lost); // the ports present: is it back, under another node?
     line().close();
     port_.clearError();

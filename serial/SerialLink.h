@@ -43,9 +43,9 @@ public:
     }
     // Where the present ports come from (the system's by default; tests give a fixed list).
     void setPortSource(PortSource source) { source_ = std::move(source); }
-    // The device that the current CommPort names (empty for an unusable number). Under the
-    // platform's rule, once the number has opened a device, that device wherever it is now
-    // (reopenedDevicePath), present or not.
+    // The device that the current CommPort names (empty for an unusable number). Once the
+    // number has opened a device (under the platform's rule, or a pattern that led to a USB
+    // device), that device wherever it is now (reopenedDevicePath); empty while it is missing.
     QString devicePath() const;
     // The ports present now, each with the number that opens it under the pattern or the rule.
     QList<NumberedPort> presentPorts() const;
@@ -104,9 +104,20 @@ private:
     // presentPorts() for ports already looked up.
     QList<NumberedPort> numberedPorts(const QList<PresentPort> &present) const;
     QString deviceFor(const QList<PresentPort> &present) const;
+    // Whether the current CommPort has opened a device that it keeps naming.
+    bool isBound() const;
+    bool needsPresentPorts() const;
+    // Remembers the device the current CommPort has just opened (device as named, resolved
+    // through its links), the first time it opens one.
+    void bind(const QString &device, const QString &resolved, const QList<PresentPort> &present);
+    SerialError missingError(const OpenedDevice &opened) const;
     void onReadyRead();
     void onPortError(QSerialPort::SerialPortError error);
     void loseLink(const QString &reason);
+#ifdef Q_OS_UNIX
+    // Whether the open device is still there: not hung up, its descriptor valid.
+    bool lineStillThere() const;
+#endif
     // The open line: the in-process one when set, else the system port.
     QIODevice &line();
     const QIODevice &line() const;
@@ -129,11 +140,15 @@ private:
     int handshaking_ = 0;
     int commEvent_ = 0;
     int openings_ = 0; // how often the system port has been opened
+    // Reads in a row that found nothing on a line that is still there; past the most, the line
+    // is taken for lost all the same, so that a line that keeps failing so never spins.
+    static constexpr int MostEmptyReads = 100;
+    int emptyReads_ = 0;
     struct Opened {
         int port = 0;
         OpenedDevice device;
     };
-    std::optional<Opened> opened_; // the device the rule's number last opened
+    std::optional<Opened> opened_; // the device a port number has opened, for the session
     SerialError lastError_;
 };
 

@@ -1,5 +1,6 @@
 #include "sim/PseudoTerminal.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -107,17 +107,30 @@ bool PseudoTerminal::linkAt(const QString &path)
     return true;
 }
 
-bool PseudoTerminal::write(const QByteArray &bytes)
+bool PseudoTerminal::write(const QByteArray &bytes, int timeoutMs)
 {
+    const QDeadlineTimer deadline(timeoutMs);
     qsizetype done = 0;
     while (isOpen() && done < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.constData() + done, bytes.size() - done);
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EAGAIN) {
-            pollfd pfd{master_, POLLOUT, 0};
-            ::poll(&pfd, 1, 100);
+            if (deadline.hasExpired()) {
+                error_ = QStringLiteral("the terminal side took %1 of %2 bytes in %3 ms")
+                             .arg(done)
+                             .arg(bytes.size())
+                             .arg(timeoutMs);
+                return false;
+            }
+            QEventLoop loop;
+            QSocketNotifier writable(master_, QSocketNotifier::Write);
+            QObject::connect(&writable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+            QTimer::singleShot(std::chrono::milliseconds(deadline.remainingTime()), &loop,
+                               &QEventLoop::quit);
+            loop.exec();
         } else if (n < 0 && errno != EINTR) {
+            error_ = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
     }

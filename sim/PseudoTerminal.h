@@ -27,8 +27,10 @@ public:
 
     int masterFd() const { return master_; }
 
-    // Writes all of the bytes to the terminal side's reader.
-    bool write(const QByteArray &bytes);
+    // Writes all of the bytes to the terminal side's reader. While the terminal's buffer is
+    // full it waits with the event loop running (the reader may be this very process); false,
+    // with errorString(), when the bytes are not all taken within timeoutMs.
+    bool write(const QByteArray &bytes, int timeoutMs = 30000);
     // What the terminal side has written so far, without waiting.
     QByteArray readAvailable();
     // Reads until `count` bytes have come or `timeoutMs` has passed, running the event loop

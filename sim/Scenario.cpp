@@ -14,6 +14,8 @@ struct Setting {
 const Setting Settings[] = {
     {"lines", &Scenario::lines, 0, 8, "lines=N       only lines 1..N answer (0: no answer at all)"},
     {"mismatch", &Scenario::mismatchLine, 1, 8, "mismatch=L    line L answers a different value"},
+    {"protocol-refused", &Scenario::protocolRefusedLine, 1, 8,
+     "protocol-refused=L  line L answers another protocol and no baud rate"},
     {"delay-ms", &Scenario::replyDelayMs, 0, 60000,
      "delay-ms=T    first reply T ms after a command (100)"},
     {"unplug-after-bytes", &Scenario::unplugAfterBytes, 0, 1 << 30,

@@ -3,13 +3,60 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace cid::sim {
+
+namespace {
+
+// Whether any descriptor but the unit's own holds the terminal open, in any process this user
+// may look into. Openings and closings come as inotify events, and two openings in a row that
+// nobody has read yet arrive as one: counting them cannot tell whether the program still holds
+// the terminal after a closing, this can.
+bool heldElsewhere(const QByteArray &device, int ownFd)
+{
+    DIR *processes = ::opendir("/proc");
+    if (!processes)
+        return false;
+    const pid_t self = ::getpid();
+    bool held = false;
+    while (!held) {
+        const dirent *process = ::readdir(processes);
+        if (!process)
+            break;
+        char *end = nullptr;
+        const long pid = std::strtol(process->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0)
+            continue;
+        const QByteArray folder = QByteArray("/proc/") + process->d_name + "/fd";
+        DIR *descriptors = ::opendir(folder.constData());
+        if (!descriptors)
+            continue;
+        while (const dirent *descriptor = ::readdir(descriptors)) {
+            const int fd = std::atoi(descriptor->d_name);
+            if (descriptor->d_name[0] == '.' || (pid == self && fd == ownFd))
+                continue;
+            char target[256];
+            const QByteArray link = folder + '/' + descriptor->d_name;
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            if (n == device.size() && std::memcmp(target, device.constData(), size_t(n)) == 0) {
+                held = true;
+                break;
+            }
+        }
+        ::closedir(descriptors);
+    }
+    ::closedir(processes);
+    return held;
+}
+
+} // namespace
 
 SimulatedUnit::SimulatedUnit(const Scenario &scenario, QObject *parent)
     : UnitBehaviour(scenario, parent)
@@ -88,10 +135,15 @@ void SimulatedUnit::onPortEvents()
             break;
         for (ssize_t pos = 0; pos < n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + pos);
-            if (event->mask & IN_OPEN)
+            if (event->mask & IN_OPEN) {
                 programOpened();
-            else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE))
-                programClosed();
+            } else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) && isPortOpen() &&
+                       !heldElsewhere(terminal_->devicePath().toLocal8Bit(), holdFd_)) {
+                // The program has let go (of every descriptor, however many openings the
+                // events told of): for the unit that is a pulled cable.
+                while (isPortOpen())
+                    programClosed();
+            }
             pos += qsizetype(sizeof(inotify_event)) + event->len;
         }
     }

@@ -210,8 +210,11 @@ QList<QByteArray> UnitBehaviour::records(char command)
     const int value = baud ? baudCode_ : protocol_;
     QList<QByteArray> reply;
     for (int line = 1; line <= scenario_.lines; ++line) {
+        const bool refusedProtocol = line == scenario_.protocolRefusedLine;
+        if (baud && refusedProtocol)
+            continue;
         int reported = value;
-        if (line == scenario_.mismatchLine)
+        if (line == scenario_.mismatchLine || refusedProtocol)
             reported = baud ? (value == 27 ? 20 : value + 1) : value % 8 + 1;
         QByteArray record = 'L' + QByteArray::number(line) + (baud ? " BR=" : " PR=") +
                             QByteArray::number(reported) + "\r\n";

@@ -6,6 +6,7 @@
 #include "serial/SerialLink.h"
 #include "sim/UnitBehaviour.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QTest>
@@ -29,11 +30,13 @@ struct ProgramSide {
         for (int i = 0; i < times; ++i)
             QVERIFY(link.Output(QString(QLatin1Char(command))));
     }
-    // Waits until nothing more has come for `quietMs`.
-    void settle(int quietMs = 200)
+    // Waits until nothing more has come for `quietMs`, or at most `deadlineMs` while bytes
+    // keep coming (the test then finds more than it expects).
+    void settle(int quietMs = 200, int deadlineMs = 30000)
     {
+        const QDeadlineTimer deadline(deadlineMs);
         qsizetype before = -1;
-        while (before != received.size()) {
+        while (before != received.size() && !deadline.hasExpired()) {
             before = received.size();
             QTest::qWait(quietMs);
         }

@@ -174,6 +174,9 @@ void TestCli::portCannotBeOpened_data()
                                     << "nothing-here/port5";
     QTest::newRow("above 255") << "300"
                                << "\"300\" is not a port number";
+    // A negative number is the value of --port, never taken for an option.
+    QTest::newRow("negative") << "-1"
+                              << "\"-1\" is not a port number";
 }
 
 void TestCli::portCannotBeOpened()
@@ -217,6 +220,9 @@ void TestCli::badArguments_data()
     QTest::newRow("baud= without --cli") << QStringList{"--baud=9600"} << "--baud";
     QTest::newRow("port= without --cli") << QStringList{"--port=3"} << "--port";
     QTest::newRow("protocol= out of range") << QStringList{"--cli", "--protocol=9"} << "\"9\"";
+    // A negative number is a value, named as such, not a missing one.
+    QTest::newRow("negative protocol") << QStringList{"--cli", "--protocol", "-3"} << "\"-3\"";
+    QTest::newRow("negative baud") << QStringList{"--cli", "--baud", "-9600"} << "\"-9600\"";
 }
 
 // The test suite's waits, in the test builds that have them: three sane numbers, or the program

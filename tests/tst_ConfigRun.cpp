@@ -74,6 +74,11 @@ void TestConfigRun::outcomes_data()
         << "lines=2,mismatch=2" << false
         << fixedEntriesAround(items(false, {1}) + items(false, {2}, false),
                               items(true, {1}) + items(true, {2}, false));
+    // Line 1 confirms both codes; line 2 refuses the protocol and is silent on the baud rate:
+    // the counts agree, but a refusal is never a success.
+    QTest::newRow("one line refuses only the protocol: retry")
+        << "lines=2,protocol-refused=2" << false
+        << fixedEntriesAround(items(false, {1}) + items(false, {2}, false), items(true, {1}));
     QTest::newRow("answers at once: success")
         << "at-once" << true << fixedEntriesAround(items(false, AllLines), items(true, AllLines));
     QTest::newRow("interleaved in one-byte pieces: success")

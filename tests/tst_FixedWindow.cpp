@@ -5,6 +5,7 @@
 // the middle.
 #include "windows/FixedWindow.h"
 
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -155,7 +156,8 @@ void TestFixedWindow::insistingWindowManagerIsLeftAlone()
     // limit the two would take turns until the manager's own hundredth answer). Waits until
     // the two have been quiet for 200 ms.
     int seen = -1;
-    while (seen != manager.answers) {
+    const QDeadlineTimer deadline(60000);
+    while (seen != manager.answers && !deadline.hasExpired()) {
         seen = manager.answers;
         QTest::qWait(200);
     }

@@ -36,21 +36,6 @@ QList<PresentPort> devices(const QStringList &paths)
     return out;
 }
 
-// "device vendor:product serial" ("/dev/ttyUSB1 0403:6001 A12345"); the ids and the serial
-// number may be left out.
-PresentPort usbPort(const QString &text)
-{
-    const QStringList words = text.split(QLatin1Char(' '));
-    PresentPort port{words[0], {}, {}, {}, {}};
-    if (words.size() > 1) {
-        port.vendorId = words[1].section(QLatin1Char(':'), 0, 0);
-        port.productId = words[1].section(QLatin1Char(':'), 1, 1);
-    }
-    if (words.size() > 2)
-        port.serialNumber = words[2];
-    return port;
-}
-
 const PresentPort Ftdi{
     QStringLiteral("/dev/ttyUSB1"),
     QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"),
@@ -82,6 +67,71 @@ private:
 
 } // namespace
 
+// A sysfs of a few terminals, as the kernel lays it out: /sys/class/tty/NAME links to the
+// terminal, whose "device" links to the device above it.
+//   ttyUSB0  an FTDI adapter (usb-serial: port 0 on interface 00 of the USB device 1-1)
+//   ttyUSB1, ttyUSB2  the two ports of a dual adapter in socket 1-3.4 (interfaces 00, 01)
+//   ttyUSB3  a usb-serial port whose USB device's ids cannot be read (socket 1-4)
+//   ttyACM0  an Arduino without a serial number (cdc_acm: interface 00 of 1-2)
+//   ttyS0    a UART on the board
+class FakeSysfs {
+public:
+    bool ok = true;
+
+    FakeSysfs()
+    {
+        const QString bus = QStringLiteral("devices/pci0000:00/0000:00:04.0/usb1");
+        attributes(bus + QStringLiteral("/1-1"),
+                   {"idVendor", "0403", "idProduct", "6001", "manufacturer", "FTDI", "product",
+                    "FT232R USB UART", "serial", "A12345"});
+        attributes(bus + QStringLiteral("/1-2"), {"idVendor", "2341", "idProduct", "0043",
+                                                  "manufacturer", "Arduino", "product", "Uno"});
+        const QString hub = bus + QStringLiteral("/1-3/1-3.4");
+        attributes(hub, {"idVendor", "0403", "idProduct", "6010", "serial", "FT2232"});
+        attributes(bus + QStringLiteral("/1-4"), {"idVendor", "zz"});
+        attributes(QStringLiteral("devices/pnp0/00:04/tty/ttyS0"), {"type", "4"});
+        usbSerial(QStringLiteral("ttyUSB0"), bus + QStringLiteral("/1-1/1-1:1.0"), "00", "0");
+        usbSerial(QStringLiteral("ttyUSB1"), hub + QStringLiteral("/1-3.4:1.0"), "00", "0");
+        usbSerial(QStringLiteral("ttyUSB2"), hub + QStringLiteral("/1-3.4:1.1"), "01", "0");
+        usbSerial(QStringLiteral("ttyUSB3"), bus + QStringLiteral("/1-4/1-4:1.0"), "00", "0");
+        attributes(bus + QStringLiteral("/1-2/1-2:1.0"), {"bInterfaceNumber", "00"});
+        terminal(QStringLiteral("ttyACM0"), bus + QStringLiteral("/1-2/1-2:1.0"));
+        terminal(QStringLiteral("ttyS0"), QStringLiteral("devices/pnp0/00:04"));
+    }
+
+    QString ttyClass() const { return root_.filePath(QStringLiteral("class/tty")); }
+
+private:
+    void attributes(const QString &folder, const QStringList &pairs)
+    {
+        ok = ok && QDir(root_.path()).mkpath(folder);
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+            QFile file(root_.filePath(folder + QLatin1Char('/') + pairs[i]));
+            ok = ok && file.open(QIODevice::WriteOnly) &&
+                 file.write(pairs[i + 1].toUtf8() + '\n') > 0;
+        }
+    }
+    void usbSerial(const QString &name, const QString &interface, const char *number,
+                   const char *port)
+    {
+        attributes(interface, {"bInterfaceNumber", QString::fromLatin1(number)});
+        attributes(interface + QLatin1Char('/') + name, {"port_number", QString::fromLatin1(port)});
+        terminal(name, interface + QLatin1Char('/') + name);
+    }
+    void terminal(const QString &name, const QString &above)
+    {
+        const QString folder = above + QStringLiteral("/tty/") + name;
+        ok = ok && QDir(root_.path()).mkpath(folder) &&
+             QDir(root_.path()).mkpath(QStringLiteral("class/tty")) &&
+             QFile::link(root_.filePath(above),
+                         root_.filePath(folder + QStringLiteral("/device"))) &&
+             QFile::link(root_.filePath(folder),
+                         root_.filePath(QStringLiteral("class/tty/") + name));
+    }
+
+    QTemporaryDir root_;
+};
+
 class TestPortDiscovery : public QObject {
     Q_OBJECT
 private slots:
@@ -92,8 +142,12 @@ private slots:
     void stableNamesComeFromTheFolderOfLinks();
     void usbAttributesComeFromSysfs_data();
     void usbAttributesComeFromSysfs();
+    void identityComesFromSysfs_data();
+    void identityComesFromSysfs();
     void anOpenedDeviceIsFoundAgain_data();
     void anOpenedDeviceIsFoundAgain();
+    void sessionNumberStaysWithItsDevice_data();
+    void sessionNumberStaysWithItsDevice();
     void portListForOperatorsAndScripts();
     void namesFromOutsideArePrintedEscaped_data();
     void namesFromOutsideArePrintedEscaped();
@@ -231,99 +285,233 @@ void TestPortDiscovery::usbAttributesComeFromSysfs()
     QFETCH(QString, device);
     QFETCH(QStringList, fromQt);
     QFETCH(QStringList, expected);
-    QTemporaryDir root;
-    QDir sys(root.path());
-    const auto write = [&sys](const QString &folder, const QString &name, const QByteArray &text) {
-        QVERIFY(sys.mkpath(folder));
-        QFile file(sys.filePath(folder + QLatin1Char('/') + name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text + '\n');
-    };
-    const QString ftdi = QStringLiteral("devices/pci0000:00/0000:00:04.0/usb1/1-1");
-    const QStringList ftdiAttributes{"idVendor",     "0403",  "idProduct", "6001",
-                                     "manufacturer", "FTDI",  "product",   "FT232R USB UART",
-                                     "serial",       "A12345"};
-    for (qsizetype i = 0; i < ftdiAttributes.size(); i += 2)
-        write(ftdi, ftdiAttributes[i], ftdiAttributes[i + 1].toUtf8());
-    const QString arduino = QStringLiteral("devices/pci0000:00/0000:00:04.0/usb1/1-2");
-    const QStringList arduinoAttributes{"idVendor",     "2341",    "idProduct", "0043",
-                                        "manufacturer", "Arduino", "product",   "Uno"};
-    for (qsizetype i = 0; i < arduinoAttributes.size(); i += 2)
-        write(arduino, arduinoAttributes[i], arduinoAttributes[i + 1].toUtf8());
-    write(QStringLiteral("devices/pnp0/00:04/tty/ttyS0"), QStringLiteral("type"), "4");
-
-    // class/tty/NAME is a link to the terminal; its "device" a link to the device above.
-    const QString usbPort = ftdi + QStringLiteral("/1-1:1.0/ttyUSB0");
-    const QList<std::pair<QString, QString>> terminals{
-        {QStringLiteral("ttyUSB0"), usbPort},
-        {QStringLiteral("ttyACM0"), arduino + QStringLiteral("/1-2:1.0")},
-        {QStringLiteral("ttyS0"), QStringLiteral("devices/pnp0/00:04")}};
-    QVERIFY(sys.mkpath(QStringLiteral("class/tty")));
-    for (const auto &[name, above] : terminals) {
-        const QString terminal = above + QStringLiteral("/tty/") + name;
-        QVERIFY(sys.mkpath(terminal));
-        QVERIFY(
-            QFile::link(sys.filePath(above), sys.filePath(terminal + QStringLiteral("/device"))));
-        QVERIFY(
-            QFile::link(sys.filePath(terminal), sys.filePath(QStringLiteral("class/tty/") + name)));
-    }
-
-    const PresentPort found = withUsbAttributes({device, {}, fromQt[0], fromQt[1], fromQt[2]},
-                                                sys.filePath(QStringLiteral("class/tty")));
+    FakeSysfs sys;
+    QVERIFY(sys.ok);
+    const PresentPort found =
+        withUsbAttributes({device, {}, fromQt[0], fromQt[1], fromQt[2]}, sys.ttyClass());
     QCOMPARE(found.device, device);
     QCOMPARE((QStringList{found.manufacturer, found.product, found.serialNumber, found.vendorId,
                           found.productId}),
              expected);
 }
 
-// Once a port number has opened a device, it names that device: found again by its USB
-// identity wherever it was plugged in, else at its node, never another device in its place.
+namespace {
+
+// A present port as the identity table writes it:
+//   "/dev/ttyUSB0 0403:6001 AAA 1-1"        a USB adapter: ids, serial number ("-": none),
+//                                           socket; interface 00, port 0
+//   "/dev/ttyUSB1 0403:6010 D 1-2 01:0"     the same with its interface and port number
+//   "/dev/ttyUSB0 ?"                        on a USB device whose ids cannot be read
+//   "/dev/ttyS0", "COM3"                    no USB device: the node (the COM name)
+PresentPort identified(const QString &text)
+{
+    const QStringList words = text.split(QLatin1Char(' '));
+    PresentPort port{words[0], {}, {}, {}, {}};
+    if (words.size() == 1) {
+        port.identity =
+            DeviceIdentity::ofNode(comName(words[0]).isEmpty() ? words[0] : comName(words[0]));
+        return port;
+    }
+    if (words[1] == QLatin1String("?"))
+        return port; // no identity
+    DeviceIdentity &id = port.identity;
+    id.kind = DeviceIdentity::Kind::Usb;
+    id.vendorId = port.vendorId = words[1].section(QLatin1Char(':'), 0, 0);
+    id.productId = port.productId = words[1].section(QLatin1Char(':'), 1, 1);
+    if (words[2] != QLatin1String("-"))
+        id.serialNumber = port.serialNumber = words[2];
+    id.socket = words[3];
+    const QString place = words.value(4, QStringLiteral("00:0"));
+    id.interfaceNumber = place.section(QLatin1Char(':'), 0, 0);
+    id.portNumber = place.section(QLatin1Char(':'), 1, 1);
+    port.manufacturer = QStringLiteral("Maker");
+    port.product = QStringLiteral("Adapter");
+    return port;
+}
+
+QList<PresentPort> identified(const QStringList &texts)
+{
+    QList<PresentPort> ports;
+    for (const QString &text : texts)
+        ports << identified(text);
+    return ports;
+}
+
+} // namespace
+
+// What finds a terminal's device again: read off sysfs alone.
+void TestPortDiscovery::identityComesFromSysfs_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("identity"); // kind, node, ids, serial, socket, interface, port
+    QTest::newRow("usb-serial adapter") << "/dev/ttyUSB0"
+                                        << "usb||0403|6001|A12345|1-1|00|0";
+    QTest::newRow("first port of a dual adapter behind a hub")
+        << "/dev/ttyUSB1"
+        << "usb||0403|6010|FT2232|1-3.4|00|0";
+    QTest::newRow("second port of a dual adapter") << "/dev/ttyUSB2"
+                                                   << "usb||0403|6010|FT2232|1-3.4|01|0";
+    QTest::newRow("USB ids that cannot be read: none") << "/dev/ttyUSB3"
+                                                       << "unknown|||||||";
+    QTest::newRow("CDC-ACM without a serial number") << "/dev/ttyACM0"
+                                                     << "usb||2341|0043||1-2|00|";
+    QTest::newRow("a UART: its node") << "/dev/ttyS0"
+                                      << "node|/dev/ttyS0||||||";
+    QTest::newRow("not a terminal sysfs knows: its node") << "/dev/pts/7"
+                                                          << "node|/dev/pts/7||||||";
+}
+
+void TestPortDiscovery::identityComesFromSysfs()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, identity);
+    FakeSysfs sys;
+    QVERIFY(sys.ok);
+    const DeviceIdentity id = identityOf(device, sys.ttyClass());
+    const QString kind = id.kind == DeviceIdentity::Kind::Usb    ? QStringLiteral("usb")
+                         : id.kind == DeviceIdentity::Kind::Node ? QStringLiteral("node")
+                                                                 : QStringLiteral("unknown");
+    QCOMPARE((QStringList{kind, id.node, id.vendorId, id.productId, id.serialNumber, id.socket,
+                          id.interfaceNumber, id.portNumber}
+                  .join(QLatin1Char('|'))),
+             identity);
+}
+
+// Once a port number has opened a device, it opens only a device with the same identity,
+// wherever that is plugged in now; while none is present, the device is missing (empty) and
+// nothing is opened in its place.
 void TestPortDiscovery::anOpenedDeviceIsFoundAgain_data()
 {
-    QTest::addColumn<QString>("opened"); // as usbPort reads it
-    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("opened");      // the port it opened
+    QTest::addColumn<QStringList>("others");  // the other ports present then
+    QTest::addColumn<QStringList>("present"); // the ports present now
     QTest::addColumn<QString>("device");
-    const QString adapter = QStringLiteral("/dev/ttyUSB0 0403:6001 A12345");
-    QTest::newRow("back at its node")
-        << adapter << QStringList{"/dev/ttyS0", "/dev/ttyUSB0 0403:6001 A12345"} << "/dev/ttyUSB0";
-    QTest::newRow("back as ttyUSB1 (the old node still held)")
-        << adapter << QStringList{"/dev/ttyS0", "/dev/ttyUSB1 0403:6001 A12345"} << "/dev/ttyUSB1";
-    QTest::newRow("gone: its node, not the UART the rule would fall through to")
-        << adapter << QStringList{"/dev/ttyS0", "/dev/ttyACM0 2341:0043"} << "/dev/ttyUSB0";
-    QTest::newRow("another adapter at its node, it elsewhere")
-        << adapter << QStringList{"/dev/ttyUSB0 0403:6001 B99999", "/dev/ttyUSB1 0403:6001 A12345"}
+    const QString aaa = QStringLiteral("/dev/ttyUSB0 0403:6001 AAA 1-1");
+    QTest::newRow("back at its node") << aaa << QStringList{} << QStringList{aaa} << "/dev/ttyUSB0";
+    QTest::newRow("gone: missing, not the UART the rule would fall through to")
+        << aaa << QStringList{} << QStringList{"/dev/ttyS0"} << "";
+    QTest::newRow("another make at its node: missing")
+        << aaa << QStringList{} << QStringList{"/dev/ttyUSB0 1a86:7523 - 1-1"} << "";
+    QTest::newRow("the same make, another serial number, at its node: missing")
+        << aaa << QStringList{} << QStringList{"/dev/ttyUSB0 0403:6001 BBB 1-1"} << "";
+    QTest::newRow("back as ttyUSB1 in another socket, another adapter at its node")
+        << aaa << QStringList{}
+        << QStringList{"/dev/ttyUSB0 0403:6001 BBB 1-1", "/dev/ttyUSB1 0403:6001 AAA 1-2"}
         << "/dev/ttyUSB1";
-    QTest::newRow("gone, another adapter at its node: the node")
-        << adapter << QStringList{"/dev/ttyUSB0 0403:6001 B99999"} << "/dev/ttyUSB0";
-    QTest::newRow("no serial number: its node while that has its ids")
-        << "/dev/ttyUSB0 067b:2303"
-        << QStringList{"/dev/ttyUSB1 067b:2303", "/dev/ttyUSB0 067b:2303"} << "/dev/ttyUSB0";
-    QTest::newRow("no serial number: the only port with its ids")
-        << "/dev/ttyUSB0 067b:2303" << QStringList{"/dev/ttyS0", "/dev/ttyUSB1 067b:2303"}
+    const QString plain = QStringLiteral("/dev/ttyUSB0 067b:2303 - 1-1");
+    const QString twin = QStringLiteral("/dev/ttyUSB1 067b:2303 - 1-2");
+    QTest::newRow("no serial number: its twin in another socket is not it")
+        << plain << QStringList{twin} << QStringList{twin} << "";
+    QTest::newRow("no serial number: back in its own socket, at another node")
+        << plain << QStringList{twin} << QStringList{twin, "/dev/ttyUSB2 067b:2303 - 1-1"}
+        << "/dev/ttyUSB2";
+    QTest::newRow("no serial number: alone, but in another socket")
+        << plain << QStringList{} << QStringList{"/dev/ttyUSB0 067b:2303 - 1-3"} << "";
+    // The ports of one device share its serial number and socket; the interface tells them
+    // apart, or, on one interface, the port's number.
+    const QString dualA = QStringLiteral("/dev/ttyUSB0 0403:6010 D 1-1 00:0");
+    QTest::newRow("two ports of one device: the first back as the second node")
+        << dualA << QStringList{"/dev/ttyUSB1 0403:6010 D 1-1 01:0"}
+        << QStringList{"/dev/ttyUSB0 0403:6010 D 1-1 01:0", "/dev/ttyUSB1 0403:6010 D 1-1 00:0"}
         << "/dev/ttyUSB1";
-    QTest::newRow("no serial number, two others with its ids: its node")
-        << "/dev/ttyUSB0 067b:2303"
-        << QStringList{"/dev/ttyUSB1 067b:2303", "/dev/ttyUSB2 067b:2303"} << "/dev/ttyUSB0";
+    QTest::newRow("two ports of one device: only the other port present")
+        << dualA << QStringList{"/dev/ttyUSB1 0403:6010 D 1-1 01:0"}
+        << QStringList{"/dev/ttyUSB0 0403:6010 D 1-1 01:0"} << "";
+    QTest::newRow("two ports on one interface: the port's number")
+        << "/dev/ttyUSB0 10c4:ea71 Q 1-1 00:1" << QStringList{"/dev/ttyUSB1 10c4:ea71 Q 1-1 00:0"}
+        << QStringList{"/dev/ttyUSB0 10c4:ea71 Q 1-1 00:0"} << "";
+    // Clones that carry one serial number: two devices present at once with it are told apart
+    // by their sockets only.
+    const QString cloneA = QStringLiteral("/dev/ttyUSB0 1a86:7523 0001 1-1");
+    const QString cloneB = QStringLiteral("/dev/ttyUSB1 1a86:7523 0001 1-2");
+    QTest::newRow("clones present together: the other clone alone is not it")
+        << cloneA << QStringList{cloneB} << QStringList{"/dev/ttyUSB0 1a86:7523 0001 1-2"} << "";
+    QTest::newRow("clones present together: back in its socket")
+        << cloneA << QStringList{cloneB}
+        << QStringList{"/dev/ttyUSB0 1a86:7523 0001 1-2", "/dev/ttyUSB1 1a86:7523 0001 1-1"}
+        << "/dev/ttyUSB1";
+    QTest::newRow("a clone plugged in later: the socket decides")
+        << cloneA << QStringList{}
+        << QStringList{"/dev/ttyUSB0 1a86:7523 0001 1-2", "/dev/ttyUSB1 1a86:7523 0001 1-1"}
+        << "/dev/ttyUSB1";
+    QTest::newRow("a clone plugged in later, it in another socket: missing")
+        << cloneA << QStringList{}
+        << QStringList{"/dev/ttyUSB0 1a86:7523 0001 1-2", "/dev/ttyUSB1 1a86:7523 0001 1-3"} << "";
     QTest::newRow("a UART: its node")
-        << "/dev/ttyS0" << QStringList{"/dev/ttyUSB0 0403:6001 A1"} << "/dev/ttyS0";
+        << "/dev/ttyS0" << QStringList{} << QStringList{"/dev/ttyUSB0 0403:6001 A1 1-1"}
+        << "/dev/ttyS0";
+    QTest::newRow("ids that cannot be read: never opened again")
+        << "/dev/ttyUSB0 ?" << QStringList{} << QStringList{"/dev/ttyUSB0 ?"} << "";
+    // Windows: the COM name is the identity, whether the system lists the port or not.
+    QTest::newRow("Windows: its COM port")
+        << "COM3" << QStringList{} << QStringList{"COM3"} << "\\\\.\\COM3";
+    QTest::newRow("Windows: not listed")
+        << "COM3" << QStringList{} << QStringList{"COM4"} << "\\\\.\\COM3";
 }
 
 void TestPortDiscovery::anOpenedDeviceIsFoundAgain()
 {
     QFETCH(QString, opened);
+    QFETCH(QStringList, others);
     QFETCH(QStringList, present);
     QFETCH(QString, device);
-    QList<PresentPort> ports;
-    for (const QString &text : present)
-        ports << usbPort(text);
-    // What is remembered at the opening: the ids the port had then.
-    const PresentPort was = usbPort(opened);
+    const PresentPort was = identified(opened);
+    // Windows opens "\\.\COM3" for port 3, which the system lists as "COM3".
+    const QString openedAs = comName(was.device).isEmpty()
+                                 ? was.device
+                                 : QStringLiteral("\\\\.\\") + comName(was.device);
     const OpenedDevice remembered =
-        openedDeviceOf(was.device, {usbPort(QStringLiteral("/dev/ttyS9")), was});
-    QCOMPARE((QStringList{remembered.device, remembered.vendorId, remembered.productId,
-                          remembered.serialNumber}),
-             (QStringList{was.device, was.vendorId, was.productId, was.serialNumber}));
-    QCOMPARE(reopenedDevicePath(remembered, ports), device);
+        openedDeviceOf(openedAs, identified(others) << was, QStringLiteral("/nonexistent"));
+    QCOMPARE(remembered.device, openedAs);
+    QCOMPARE(remembered.identity, was.identity);
+    QCOMPARE(reopenedDevicePath(remembered, identified(present)), device);
+}
+
+// The session's number goes with its device in every list, and to nothing else; the other
+// ports keep the rule's numbers.
+void TestPortDiscovery::sessionNumberStaysWithItsDevice_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QStringList>("present"); // "number=port" as the rule numbers them
+    QTest::addColumn<QStringList>("listed");  // the numbers the list shows, in order
+    QTest::newRow("gone: nothing has its number")
+        << 1 << "/dev/ttyUSB0 0403:6001 AAA 1-1"
+        << QStringList{"1=/dev/ttyUSB0 1a86:7523 - 1-1", "2=/dev/ttyUSB1 0403:6001 BBB 1-2"}
+        << QStringList{"0", "2"};
+    QTest::newRow("back at another node: its number there")
+        << 1 << "/dev/ttyUSB0 0403:6001 AAA 1-1"
+        << QStringList{"1=/dev/ttyUSB0 0403:6001 BBB 1-1", "2=/dev/ttyUSB1 0403:6001 AAA 1-2"}
+        << QStringList{"0", "1"};
+    QTest::newRow("no serial number, its twin stays port 2")
+        << 1 << "/dev/ttyUSB0 067b:2303 - 1-1" << QStringList{"2=/dev/ttyUSB1 067b:2303 - 1-2"}
+        << QStringList{"2"};
+    QTest::newRow("Windows: COM3 stays port 3")
+        << 3 << "COM3" << QStringList{"0=COM1", "0=COM3"} << QStringList{"0", "3"};
+}
+
+void TestPortDiscovery::sessionNumberStaysWithItsDevice()
+{
+    QFETCH(int, number);
+    QFETCH(QString, opened);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, listed);
+    const PresentPort was = identified(opened);
+    const QString openedAs = comName(was.device).isEmpty()
+                                 ? was.device
+                                 : QStringLiteral("\\\\.\\") + comName(was.device);
+    const OpenedDevice remembered = openedDeviceOf(openedAs, {was}, QStringLiteral("/nonexistent"));
+    QList<PresentPort> ports;
+    QList<NumberedPort> numbered;
+    for (const QString &entry : present) {
+        ports << identified(entry.section(QLatin1Char('='), 1));
+        numbered << NumberedPort{entry.section(QLatin1Char('='), 0, 0).toInt(), ports.last()};
+    }
+    keepSessionNumber(numbered, number, remembered, ports);
+    QStringList numbers;
+    for (const NumberedPort &port : numbered)
+        numbers << QString::number(port.number);
+    QCOMPARE(numbers, listed);
 }
 
 void TestPortDiscovery::portListForOperatorsAndScripts()
@@ -385,6 +573,45 @@ void TestPortDiscovery::detailsInBothLanguages_data()
         << QStringList{d::device() + "\u2066/dev/ttyUSB0\u2069",
                        d::deviceNotFound() + " (\u2066No such file or directory\u2069).",
                        d::deviceNotFoundFix(), presentPersian};
+
+    // The adapter a port number opened, waited for by its serial number or by its socket.
+    SerialError gone{SerialError::Cause::DeviceMissing,
+                     QStringLiteral("/dev/ttyUSB0"),
+                     QStringLiteral("The device this port number opened is not present."),
+                     {},
+                     {},
+                     present,
+                     {QStringLiteral("FTDI FT232R"), QStringLiteral("A12345"), {}}};
+    QTest::newRow("the adapter it opened is missing")
+        << gone
+        << QStringList{"/dev/ttyUSB0",
+                       "The adapter this port number opened is not plugged in: FTDI FT232R, "
+                       "serial A12345.",
+                       "Plug that adapter in again, then retry; no other device is opened in its "
+                       "place.",
+                       presentEnglish}
+        << QStringList{d::device() + "\u2066/dev/ttyUSB0\u2069",
+                       QString::fromUtf8("مبدلي که اين شماره پورت باز کرده بود وصل نيست: "
+                                         "\u2066FTDI FT232R\u2069، سريال \u2066A12345\u2069."),
+                       QString::fromUtf8("همان مبدل را دوباره وصل کنيد و مجدد سعي کنيد؛ دستگاه "
+                                         "ديگري به جاي آن باز نمي شود."),
+                       presentPersian};
+    gone.awaited = {{}, {}, QStringLiteral("1-1.2")};
+    gone.present = {};
+    QTest::newRow("the adapter it opened is missing from its socket")
+        << gone
+        << QStringList{"/dev/ttyUSB0",
+                       "The adapter this port number opened is not plugged in: USB adapter in "
+                       "USB socket 1-1.2.",
+                       "Plug that adapter into the same USB socket again, then retry; no other "
+                       "device is opened in its place.",
+                       "present: no serial port"}
+        << QStringList{d::device() + "\u2066/dev/ttyUSB0\u2069",
+                       QString::fromUtf8("مبدلي که اين شماره پورت باز کرده بود وصل نيست: "
+                                         "\u2066مبدل USB\u2069 در سوکت USB \u20661-1.2\u2069."),
+                       QString::fromUtf8("همان مبدل را دوباره به همان سوکت USB وصل کنيد و مجدد "
+                                         "سعي کنيد؛ دستگاه ديگري به جاي آن باز نمي شود."),
+                       d::nonePresent()};
 
     SerialError text = notAPortNumberError(QStringLiteral("abc"));
     QTest::newRow("not a port number, nothing present")
@@ -506,20 +733,29 @@ void TestPortDiscovery::everyTextOfTheDetailIsTranslated()
     AskingPersian persian;
     QVERIFY(persian.load());
     const QList<NumberedPort> present{{1, port(QStringLiteral("/dev/ttyACM0"))}, {2, Ftdi}};
-    for (int cause = 0; cause <= int(SerialError::Cause::LinkLost); ++cause) {
+    // The device a port number waits for: known by its serial number, by its socket, or by
+    // neither, with or without a name.
+    const QList<SerialError::Awaited> awaited{
+        {QStringLiteral("FTDI FT232R"), QStringLiteral("A12345"), {}},
+        {{}, {}, QStringLiteral("1-1.2")},
+        {}};
+    for (int cause = 0; cause <= int(SerialError::Cause::DeviceUnknown); ++cause) {
         for (const QString &reason : {QString(), QStringLiteral("Input/output error")}) {
             for (const QList<NumberedPort> &ports : {QList<NumberedPort>(), present}) {
-                SerialError error{SerialError::Cause(cause),
-                                  QStringLiteral("/dev/ttyUSB0"),
-                                  reason,
-                                  {},
-                                  QStringLiteral("abc"),
-                                  ports};
-                const int before = persian.asked;
-                const QStringList lines = error.detail(&persian).split(QLatin1Char('\n'));
-                // Each line holds a text of its own at least.
-                QVERIFY2(persian.asked - before >= lines.size(),
-                         qPrintable(lines.join(QLatin1Char('\n'))));
+                for (const SerialError::Awaited &device : awaited) {
+                    SerialError error{SerialError::Cause(cause),
+                                      QStringLiteral("/dev/ttyUSB0"),
+                                      reason,
+                                      {},
+                                      QStringLiteral("abc"),
+                                      ports,
+                                      device};
+                    const int before = persian.asked;
+                    const QStringList lines = error.detail(&persian).split(QLatin1Char('\n'));
+                    // Each line holds a text of its own at least.
+                    QVERIFY2(persian.asked - before >= lines.size(),
+                             qPrintable(lines.join(QLatin1Char('\n'))));
+                }
             }
         }
     }

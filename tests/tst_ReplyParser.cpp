@@ -66,6 +66,13 @@ void TestReplyParser::reports_data()
     QTest::newRow("last record 20 or more: baud batch")
         << rec(1, 5) + rec(2, 26) << QStringList{baud(1, false), baud(2, true)} << 0 << 1 << false
         << "";
+    // 20 is the lowest baud code: the boundary between the two kinds of batch.
+    QTest::newRow("last record 19: protocol batch")
+        << rec(1, 5) + rec(2, 19) << QStringList{prot(1, true), prot(2, false)} << 1 << 0 << false
+        << "";
+    QTest::newRow("last record 20: baud batch")
+        << rec(1, 5) + rec(2, 20) << QStringList{baud(1, false), baud(2, false)} << 0 << 0 << false
+        << "";
     QTest::newRow("all eight lines confirm the baud rate")
         << rec(1, 26) + rec(2, 26) + rec(3, 26) + rec(4, 26) + rec(5, 26) + rec(6, 26) +
                rec(7, 26) + rec(8, 26)

@@ -4,14 +4,18 @@
 #include "tests/ProcessCpu.h"
 #include "tests/UnitPort.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace cid;
@@ -35,6 +39,9 @@ private slots:
     void settingsReachTheLine();
     void badSettingsAreRefused_data();
     void badSettingsAreRefused();
+    void bytesTakenByAnotherReaderAreNoLoss();
+    void patternKeepsItsUsbDevice_data();
+    void patternKeepsItsUsbDevice();
 };
 
 void TestSerialLink::portNumberNamesDevice_data()
@@ -308,6 +315,117 @@ void TestSerialLink::badSettingsAreRefused()
     QVERIFY(!link.setHandshaking(4));
     QVERIFY(!link.setRThreshold(-1));
     QVERIFY(!link.setCommPort(256));
+}
+
+// Bytes announced to the port and taken by another reader of the terminal before the port
+// reads them (its read then finds none: EAGAIN) are no lost unit, and the port goes on reading.
+void TestSerialLink::bytesTakenByAnotherReaderAreNoLoss()
+{
+    PseudoTerminal unit;
+    QVERIFY(unit.isOpen());
+    const QByteArray device = unit.devicePath().toLocal8Bit();
+    // The other reader watches the terminal before the port does, so that it is told first.
+    const int other = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(other >= 0);
+    const auto closeOther = qScopeGuard([other] { ::close(other); });
+    QByteArray taken;
+    QSocketNotifier stealer(other, QSocketNotifier::Read);
+    connect(&stealer, &QSocketNotifier::activated, this, [&] {
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(other, buffer, sizeof buffer)) > 0)
+            taken.append(buffer, n);
+    });
+    SerialLink link;
+    link.setPortPattern(unit.devicePath());
+    QVERIFY(link.setCommPort(1) && link.setRThreshold(1));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
+    QSignalSpy lost(&link, &SerialLink::linkLost);
+
+    QVERIFY(unit.write("stolen"));
+    QTRY_COMPARE_WITH_TIMEOUT(taken, QByteArray("stolen"), 30000);
+    QVERIFY(unit.write("again"));
+    QTRY_COMPARE_WITH_TIMEOUT(taken, QByteArray("stolenagain"), 30000);
+    QVERIFY2(link.PortOpen(), qPrintable(link.lastError().detail()));
+    QCOMPARE(lost.count(), 0);
+
+    stealer.setEnabled(false);
+    QVERIFY(unit.write("mine"));
+    QString heard;
+    QTRY_VERIFY_WITH_TIMEOUT((heard += link.takeWaiting()).endsWith(QStringLiteral("mine")), 30000);
+    QCOMPARE(lost.count(), 0);
+}
+
+// A pattern that leads to a USB device binds the port number to that device, as the rule does:
+// a later opening finds it wherever it is now, and opens nothing else in its place. A pattern
+// that leads to any other device names it as before. The present ports come from a fixed list
+// that describes the test's pseudo-terminals as USB adapters.
+void TestSerialLink::patternKeepsItsUsbDevice_data()
+{
+    QTest::addColumn<bool>("usb");         // the first terminal is a USB adapter's
+    QTest::addColumn<bool>("throughLink"); // the pattern is a by-id style link to it
+    QTest::addColumn<QString>("after");    // "" : the list as before; "other": another
+                                           // adapter at its node; "moved": it at the
+                                           // second terminal, another adapter at its node
+    QTest::addColumn<int>("opened");       // the terminal opened again: 0, 1 or none (-1)
+    QTest::newRow("pattern, the same adapter") << true << false << "" << 0;
+    QTest::newRow("pattern, another adapter at its node") << true << false << "other" << -1;
+    QTest::newRow("pattern, moved to another node") << true << false << "moved" << 1;
+    QTest::newRow("link, another adapter at its node") << true << true << "other" << -1;
+    QTest::newRow("link, moved to another node") << true << true << "moved" << 1;
+    QTest::newRow("no USB device: the pattern's device") << false << false << "other" << 0;
+}
+
+void TestSerialLink::patternKeepsItsUsbDevice()
+{
+    QFETCH(bool, usb);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, after);
+    QFETCH(int, opened);
+    PseudoTerminal terminals[2];
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("usb-Maker_Adapter_AAA-if00-port0"));
+    QVERIFY(QFile::link(terminals[0].devicePath(), link));
+    const auto adapter = [](const QString &device, const QString &serial) {
+        PresentPort port{device, {}, QStringLiteral("Maker"), QStringLiteral("Adapter"), serial};
+        port.identity.kind = DeviceIdentity::Kind::Usb;
+        port.identity.vendorId = port.vendorId = QStringLiteral("0403");
+        port.identity.productId = port.productId = QStringLiteral("6001");
+        port.identity.serialNumber = serial;
+        port.identity.socket = QStringLiteral("1-1");
+        port.identity.interfaceNumber = QStringLiteral("00");
+        port.identity.portNumber = QStringLiteral("0");
+        return port;
+    };
+    QList<PresentPort> present;
+    if (usb)
+        present << adapter(terminals[0].devicePath(), QStringLiteral("AAA"));
+    SerialLink serial;
+    serial.setPortSource([&present] { return present; });
+    serial.setPortPattern(throughLink ? link : terminals[0].devicePath());
+    QVERIFY(serial.setCommPort(1) && serial.setRThreshold(1));
+    QVERIFY2(serial.setPortOpen(true), qPrintable(serial.lastError().detail()));
+    QVERIFY(serial.setPortOpen(false));
+
+    if (after == QLatin1String("other")) {
+        present = {adapter(terminals[0].devicePath(), QStringLiteral("BBB"))};
+    } else if (after == QLatin1String("moved")) {
+        present = {adapter(terminals[0].devicePath(), QStringLiteral("BBB")),
+                   adapter(terminals[1].devicePath(), QStringLiteral("AAA"))};
+    }
+    const bool opens = serial.setPortOpen(true);
+    QCOMPARE(opens, opened >= 0);
+    if (!opens) {
+        QCOMPARE(serial.lastError().cause, SerialError::Cause::DeviceMissing);
+        QVERIFY2(serial.lastError().detail().contains(QStringLiteral("Maker Adapter, serial AAA")),
+                 qPrintable(serial.lastError().detail()));
+        QCOMPARE(serial.presentPorts().first().number, 0); // the other adapter has not its number
+        return;
+    }
+    // The codes reach the terminal it opened, and only that one.
+    QVERIFY(serial.Output(QStringLiteral("1")));
+    QCOMPARE(terminals[opened].readFor(1, 30000), QByteArray("1"));
+    QCOMPARE(terminals[1 - opened].readFor(1, 200), QByteArray());
 }
 
 int main(int argc, char *argv[])

@@ -5,6 +5,7 @@
 #include "tests/FullDisk.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -93,6 +94,8 @@ private slots:
     void unreadableFileGivesDefault();
     void unwritablePlaceFallsBackToPerUserFile();
     void perUserFileIsReadWhenProgramPlaceIsReadOnly();
+    void newerOfTheTwoFilesWins_data();
+    void newerOfTheTwoFilesWins();
     void fileBesideIsNeverReplacedUnsafely_data();
     void fileBesideIsNeverReplacedUnsafely();
     void fullDiskLeavesTheOldFile_data();
@@ -376,6 +379,40 @@ void TestSettingsFile::perUserFileIsReadWhenProgramPlaceIsReadOnly()
     QCOMPARE(settings.readPort(), QStringLiteral("6")); // the user's own choice wins
     QFile::setPermissions(bin,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Both files present: the newer holds the last save. A save beside the program never touches
+// the per-user file, so a per-user file as new as the one beside the program was saved last.
+void TestSettingsFile::newerOfTheTwoFilesWins_data()
+{
+    QTest::addColumn<int>("besideAgeS");
+    QTest::addColumn<int>("perUserAgeS");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("beside newer") << 60 << 3600 << "2";
+    QTest::newRow("per-user newer") << 3600 << 60 << "9";
+    QTest::newRow("same time: per-user") << 600 << 600 << "9";
+    QTest::newRow("beside a second newer") << 600 << 601 << "2";
+}
+
+void TestSettingsFile::newerOfTheTwoFilesWins()
+{
+    QFETCH(int, besideAgeS);
+    QFETCH(int, perUserAgeS);
+    QFETCH(QString, port);
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(user));
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto place = [&now](const QString &folder, const QByteArray &bytes, int ageS) {
+        QFile file(QDir(folder).filePath(QStringLiteral("Setting.ini")));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+               file.flush() &&
+               file.setFileTime(now.addSecs(-ageS), QFileDevice::FileModificationTime);
+    };
+    QVERIFY(place(bin, "[Setting]\nCallerIDPort=2\n", besideAgeS));
+    QVERIFY(place(user, "[Setting]\nCallerIDPort=9\n", perUserAgeS));
+    QCOMPARE(SettingsFile(bin, user).readPort(), port);
 }
 
 // Setting.ini beside the program is replaced only when it is a plain file of this user's with

@@ -54,6 +54,7 @@ private slots:
     void unpluggedAfterBytesThenBack();
     void unpluggedAfterTime();
     void floodsUntilThePortCloses();
+    void anotherOpeningIsNoUnplug();
     void idleUsesNoCpu();
     void linkReplacesOnlyItsOwnKind_data();
     void linkReplacesOnlyItsOwnKind();
@@ -328,6 +329,38 @@ void TestSimulatedUnit::floodsUntilThePortCloses()
     QSignalSpy sent(&unit, &SimulatedUnit::bytesSent);
     QTest::qWait(100);
     QCOMPARE(sent.count(), 0);
+}
+
+// A second descriptor opened and closed while the program holds the terminal, both before the
+// unit has read of either (so that the two openings reach it as one event), is no unplug: the
+// unit still answers the program.
+void TestSimulatedUnit::anotherOpeningIsNoUnplug()
+{
+    SimulatedUnit unit;
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    QSignalSpy closed(&unit, &SimulatedUnit::portClosed);
+    const QByteArray device = unit.devicePath().toLocal8Bit();
+    const int program = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(program >= 0);
+    const auto closeProgram = qScopeGuard([program] { ::close(program); });
+    const int other = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(other >= 0);
+    ::close(other);
+    const QByteArray codes(200, '4');
+    QCOMPARE(::write(program, codes.constData(), size_t(codes.size())), ssize_t(codes.size()));
+    QByteArray heard;
+    const QByteArray last("L8 PR=4\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 char buffer[512];
+                                 ssize_t n;
+                                 while ((n = ::read(program, buffer, sizeof buffer)) > 0)
+                                     heard.append(buffer, n);
+                                 return heard.endsWith(last);
+                             }()),
+                             30000);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(unit.isPortOpen());
 }
 
 void TestSimulatedUnit::idleUsesNoCpu()

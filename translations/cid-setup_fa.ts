@@ -95,5 +95,33 @@
         <comment>the device</comment>
         <translation>دستگاه: ⁦%1⁩</translation>
     </message>
+    <message>
+        <source>USB adapter</source>
+        <translation>مبدل USB</translation>
+    </message>
+    <message>
+        <source>%1 in USB socket %2</source>
+        <translation>⁦%1⁩ در سوکت USB ⁦%2⁩</translation>
+    </message>
+    <message>
+        <source>The adapter this port number opened is not plugged in: %1.</source>
+        <translation>مبدلي که اين شماره پورت باز کرده بود وصل نيست: %1.</translation>
+    </message>
+    <message>
+        <source>The device this port number opened cannot be told from another (its USB ids cannot be read), so it is not opened again.</source>
+        <translation>دستگاهي که اين شماره پورت باز کرده بود از دستگاه هاي ديگر قابل تشخيص نيست (شناسه هاي USB آن خوانده نمي شود)، پس دوباره باز نمي شود.</translation>
+    </message>
+    <message>
+        <source>Plug that adapter in again, then retry; no other device is opened in its place.</source>
+        <translation>همان مبدل را دوباره وصل کنيد و مجدد سعي کنيد؛ دستگاه ديگري به جاي آن باز نمي شود.</translation>
+    </message>
+    <message>
+        <source>Plug that adapter into the same USB socket again, then retry; no other device is opened in its place.</source>
+        <translation>همان مبدل را دوباره به همان سوکت USB وصل کنيد و مجدد سعي کنيد؛ دستگاه ديگري به جاي آن باز نمي شود.</translation>
+    </message>
+    <message>
+        <source>Start the program again to open the device anew.</source>
+        <translation>براي باز کردن دوباره دستگاه، برنامه را دوباره اجرا کنيد.</translation>
+    </message>
 </context>
 </TS>

@@ -3,7 +3,7 @@
 # The tests that need no POSIX system (pseudo-terminals, file permissions, setpriv): the rest
 # of tests/ is built on POSIX systems only.
 set(CID_WINDOWS_TESTS tst_numberreader tst_checkedtypes tst_replyparser tst_commandcodes
-    tst_inprocessunit tst_trafficlog tst_cli tst_settingsfile_windows)
+    tst_inprocessunit tst_controllerruns tst_trafficlog tst_cli tst_settingsfile_windows)
 
 # The program that the headless tests start: the console twin, whose output a parent reads.
 set(CID_CLI_PROGRAM cid-setup-console)
