@@ -568,8 +568,20 @@ fuzz_end() {
     fi
 }
 
-# fuzz_sequence I: plays the plan of sequence I.
+# fuzz_sequence I: plays the plan of sequence I. When a step fails, what reached the wrong
+# adapter (if anything did) comes first in the reason.
 fuzz_sequence() {
+    fuzz_play "$1" && return 0
+    failed=$why
+    if [ -n "$fz_unit" ] && ! ask "fuzz-check $fz_unit"; then
+        failed="${why#host: err }; $failed"
+    fi
+    why=$failed
+    return 1
+}
+
+fuzz_play() {
+    fz_unit=""
     ask "fuzz-plan $1" || return 1
     plan=${answer#ok }
     echo "plan: $plan"
