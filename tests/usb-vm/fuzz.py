@@ -29,9 +29,9 @@ A plan is one line of words:
 
 The same seed, index and count give the same plan. A plan makes sure its events happen: an event
 of P and B only in a run that certainly happens (the unit's adapter present when it starts),
-and B only when the unit was not pulled out in P. Over a lane's sequences every action meets
-every moment at least once: sequence i takes the pairs i, i + n, ... of the twelve (n the
-number of sequences), and the behaviours take turns.
+and B only when the unit was not pulled out in P. Over six sequences or more every action
+meets every moment at least once: the twelve (action, moment) pairs are shared out among the
+sequences (see required_pairs), and the behaviours take turns.
 """
 
 import random
@@ -74,7 +74,7 @@ class Planner:
         serial, own = ADAPTERS[self.unit]
         return socket_ is not None and (bool(serial) or socket_ == own)
 
-    def options(self, action, moment, first):
+    def options(self, action):
         """What the action can do now to an adapter other than the unit's: (adapter, socket)."""
         spare_free = SPARE not in self.where.values()
         found = []
@@ -159,11 +159,11 @@ def attempt(rnd, behaviour, required):
             wanted = [a for a, m in p.left if m == moment]
             if rnd.random() < 0.15:
                 wanted.append(rnd.choice(ACTIONS))
-            if any(a == "replug" for a, _ in p.left) and not p.options("replug", moment, 0):
+            if any(a == "replug" for a, _ in p.left) and not p.options("replug"):
                 # Something to put back later: another adapter out now.
                 wanted.insert(0, "unplug")
             for action in wanted:
-                choices = [c for c in p.options(action, moment, r == 1) if c[0] not in touched]
+                choices = [c for c in p.options(action) if c[0] not in touched]
                 if choices:
                     x, socket_ = rnd.choice(choices)
                     p.apply(moment, action, x, socket_)
