@@ -119,7 +119,7 @@ cp tests/usb-vm/guest.sh tests/usb-vm/guest-checks.sh "$root/checks/"
 prepared=$SECONDS
 
 status=0
-python3 tests/usb-vm/host.py --kernel "$work/kernel" --initrd "$work/initrd" \
+python3 -B tests/usb-vm/host.py --kernel "$work/kernel" --initrd "$work/initrd" \
     --sim "$host/sim/tool/cid-unit-sim" --folder "$work" \
     --expect "$(grep -c '^check ' tests/usb-vm/guest-checks.sh)" \
     --fuzz-seed "${CID_USB_FUZZ_SEED:-1}" --fuzz-sequences "${CID_USB_FUZZ_SEQUENCES:-6}" \
