@@ -10,6 +10,9 @@
 # status on any failure.
 # The programs come from CID_HOST_BUILD (a native build tree with cid-setup, cid-unit-sim
 # and the windows' check tests/tst_usbwindow), else are built in build/usb-vm-host. CID_USB_VM_TCG=1 forces TCG.
+# The plug-event fuzzer plays CID_USB_FUZZ_SEQUENCES sequences (6) made from the seed
+# CID_USB_FUZZ_SEED (1); CID_USB_VM_ONLY="name,pattern,..." runs only those checks (the
+# others are reported skipped), for example CID_USB_VM_ONLY='fuzz-3' to replay one sequence.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/debian-packages.sh
@@ -34,10 +37,15 @@ modules=/lib/modules/$release
 work=$(mktemp -d "${TMPDIR:-/tmp}/cid-usb-vm.XXXXXX")
 lane=""
 # However the lane ends, the host side (which ends QEMU and the units) goes, then the folder.
+# CID_USB_VM_KEEP=FOLDER keeps the guest's console, the units' logs and QEMU's output there.
 finish() {
     if [ -n "$lane" ]; then
         kill "$lane" 2>/dev/null || true
         wait "$lane" 2>/dev/null || true
+    fi
+    if [ -n "${CID_USB_VM_KEEP:-}" ]; then
+        mkdir -p "$CID_USB_VM_KEEP"
+        cp "$work"/*.log "$CID_USB_VM_KEEP"/ 2>/dev/null || true
     fi
     rm -rf "$work"
 }
@@ -57,7 +65,10 @@ else
 fi
 
 cp /bin/busybox "$root/bin/busybox"
-for module in usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio; do
+# The USB stack and the FTDI and CDC-ACM drivers, loaded at boot; a USB gadget's controller
+# and serial function (g_serial), loaded by the checks that need a CDC-ACM device.
+for module in usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio cdc-acm \
+    configfs udc-core dummy_hcd libcomposite u_serial usb_f_acm g_serial; do
     file=$(modinfo -k "$release" -F filename "$module")
     case $file in
     *.ko) cp "$file" "$root/lib/modules/cid/$module.ko" ;;
@@ -108,10 +119,11 @@ cp tests/usb-vm/guest.sh tests/usb-vm/guest-checks.sh "$root/checks/"
 prepared=$SECONDS
 
 status=0
-python3 tests/usb-vm/host.py --kernel "$work/kernel" --initrd "$work/initrd" \
+python3 -B tests/usb-vm/host.py --kernel "$work/kernel" --initrd "$work/initrd" \
     --sim "$host/sim/tool/cid-unit-sim" --folder "$work" \
     --expect "$(grep -c '^check ' tests/usb-vm/guest-checks.sh)" \
-    ${CID_USB_VM_TCG:+--tcg} &
+    --fuzz-seed "${CID_USB_FUZZ_SEED:-1}" --fuzz-sequences "${CID_USB_FUZZ_SEQUENCES:-6}" \
+    ${CID_USB_VM_ONLY:+--only "$CID_USB_VM_ONLY"} ${CID_USB_VM_TCG:+--tcg} &
 lane=$!
 wait "$lane" || status=$?
 lane=""

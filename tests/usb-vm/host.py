@@ -6,17 +6,33 @@ it over a second serial line: each request is one line, each answer one line.
 
     unit NAME SCENARIO   start a simulated unit (cid-unit-sim) and a QEMU character device
                          on its pseudo-terminal
-    plug NAME [SERIAL]   plug an emulated FTDI adapter (usb-serial) in, its far end that unit;
-                         its USB serial number SERIAL (default CID and the name)
+    plug NAME [SERIAL] [port=P]   plug an emulated FTDI adapter (usb-serial) in, its far end
+                         that unit; its USB serial number SERIAL (default CID and the name; "-"
+                         for an empty one), in socket P of the xHCI controller (1 to 4; by
+                         default QEMU takes a free one)
     unplug NAME          pull it out (QEMU monitor: device_del)
     unplug-after NAME K  pull it out once the unit has seen its K-th command burst (counted
                          from the last "reset NAME"), while the program waits for replies
+    arm NAME K REQUEST[;REQUEST...]   the same for any requests (plug, unplug, ev): done in
+                         order once the unit NAME has seen its K-th burst
+    disarm NAME          forget what is armed on the unit; "ok N": N requests had not been done
+    await NAME K SECONDS answers once the unit has seen its K-th burst, or "err" after SECONDS
     reset NAME           forget the bursts seen so far
     line NAME            the line settings on the host's end now ("9600/8N1/none")
     bursts NAME          the bursts the unit saw since then: "1x200@57600/8N1/none ..." with
                          the line settings read on the host's end of the line (tcgetattr)
+    commands NAME        the same bursts without the line settings: "1x200 Jx200"
+    received NAME        how many bytes the unit has received since it started
+    uart NAME            the unit becomes the far end of the guest's third UART (ttyS2) instead
+                         of an adapter's
+    plugged              how many adapters are plugged in now
     drop NAME            unplug, remove the character device, end the unit
-    pass NAME / fail NAME TEXT   a check's result
+    fuzz-count           how many plug-event sequences the fuzzer runs
+    fuzz-plan I          sequence I: its seed and steps (see Fuzz)
+    ev MOMENT ACTION X [SOCKET]   a step of the sequence under way: plug, unplug or replug the
+                         fuzzer's adapter X (its own unit, serial number and socket)
+    fuzz-check I         every adapter but the one port 1 opened received nothing
+    pass NAME / fail NAME TEXT / skip NAME   a check's result
     done                 every check has run
 
 Prints each result as it comes and a summary; the exit status is 0 only when every check
@@ -35,9 +51,12 @@ import sys
 import termios
 import time
 
+import fuzz
+
 BAUDS = {getattr(termios, "B%d" % b): b for b in
          (1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200) if hasattr(termios, "B%d" % b)}
 BURST = re.compile(r"command '(.)' x(\d+)")
+RECEIVED = re.compile(r"  <- +(\d+) bytes")
 
 
 def line_settings(path):
@@ -124,9 +143,13 @@ class Unit:
         os.set_blocking(self.proc.stdout.fileno(), False)
         self.pending = b""
         self.bursts = []  # (command, count, line settings) since the last reset
+        self.received = 0  # bytes received since the unit started
         self.plugged = False
+        self.socket = ""  # the socket it is plugged into, when given
         self.plugs = 0
         self.unplug_after = 0  # unplug when this many bursts are seen (0: not armed)
+        self.armed = []  # (bursts, [request, ...]): done once this many bursts are seen
+        self.on_uart = False
         deadline = time.monotonic() + 10
         while not os.path.islink(self.link):
             if self.proc.poll() is not None or time.monotonic() > deadline:
@@ -156,6 +179,9 @@ class Unit:
         for raw in lines:
             text = raw.decode(errors="replace")
             self.log.write("[%s] %s\n" % (self.name, text))
+            match = RECEIVED.search(text)
+            if match:
+                self.received += int(match.group(1))
             match = BURST.search(text)
             if not match:
                 continue
@@ -168,6 +194,9 @@ class Unit:
                 self.bursts[-1] = (command, last[1] + count, last[2])
             else:
                 self.bursts.append((command, count, line_settings(self.device)))
+
+    def commands(self):
+        return " ".join("%sx%d" % b[:2] for b in self.bursts)
 
     def end(self):
         if self.proc.poll() is None:
@@ -189,6 +218,9 @@ class Lane:
         self.log = open(os.path.join(folder, "units.log"), "w")
         self.qemu = None
         self.monitor = None
+        self.waiting = None  # a pending "await": (unit, bursts, deadline)
+        self.since = time.monotonic()  # when the last check ended
+        self.fuzz = fuzz.Fuzz(args.fuzz_seed, args.fuzz_sequences)
 
     def boot(self):
         """Boots with KVM when it can be used, else with TCG; True once the checks have begun."""
@@ -208,11 +240,15 @@ class Lane:
             "qemu-system-x86_64", "-M", "q35", "-m", "1024", "-smp", "2" if kvm else "1",
             "-nodefaults", "-no-user-config", "-display", "none", "-no-reboot",
             "-kernel", self.args.kernel, "-initrd", self.args.initrd,
-            "-append", "console=ttyS0 quiet panic=-1 cid.waits=%s" % self.args.waits,
+            "-append", "console=ttyS0 quiet panic=-1 cid.waits=%s%s"
+            % (self.args.waits, " cid.only=%s" % self.args.only if self.args.only else ""),
             "-chardev", "file,id=console,path=%s" % console, "-serial", "chardev:console",
             "-chardev", "socket,id=ctl,path=%s,server=on,wait=off" % self.path("ctl"),
             "-serial", "chardev:ctl",
             "-monitor", "unix:%s,server=on,wait=off" % self.path("monitor"),
+            # The guest's ttyS2, the far end of the relay from a USB gadget's serial port
+            # (a unit takes it with "uart").
+            "-chardev", "null,id=uart2", "-serial", "chardev:uart2",
             "-device", "qemu-xhci,id=x",
         ]
         command += ["-enable-kvm", "-cpu", "host"] if kvm else ["-accel", "tcg"]
@@ -242,6 +278,7 @@ class Lane:
                     return False
                 heard = (heard + chunk)[-64:]
         self.ctl.sendall(b"ok\n")
+        self.since = time.monotonic()
         return True
 
     def stop(self):
@@ -262,6 +299,26 @@ class Lane:
             unit.plugged = False
         unit.unplug_after = 0
 
+    def plug(self, unit, serial, socket_=""):
+        """Plugs the unit's adapter in with that USB serial number ("" for none), in that socket
+        of the xHCI controller ("" for any free one)."""
+        if unit.plugged:
+            return "err %s is plugged in already" % unit.name
+        unit.plugs += 1
+        # Refused while the adapter's last removal is still under way (its character device
+        # and socket are taken until then).
+        for _ in range(50):
+            answer = self.monitor.command(
+                "device_add usb-serial,id=dev-%d-%d,chardev=chr-%d,bus=x.0,serial=%s%s"
+                % (unit.serial, unit.plugs, unit.serial, serial,
+                   ",port=%s" % socket_ if socket_ else ""))
+            if "in use" not in answer:
+                break
+            time.sleep(0.1)
+        unit.plugged = not answer
+        unit.socket = socket_
+        return "err " + answer if answer else "ok"
+
     def handle(self, request):
         words = request.split(" ", 2)
         verb, name = words[0], words[1] if len(words) > 1 else ""
@@ -273,24 +330,27 @@ class Lane:
             answer = self.monitor.command("chardev-add serial,id=chr-%d,path=%s"
                                           % (unit.serial, unit.device))
             return "err " + answer if answer else "ok"
-        if verb == "pass" or verb == "fail":
-            self.results.append((verb, name, rest))
-            print("usb-vm: %s %s%s" % ("PASS" if verb == "pass" else "FAIL", name,
-                                       (": " + rest) if rest else ""), flush=True)
+        if verb in ("pass", "fail", "skip"):
+            self.result(verb, name, rest)
             return "ok"
         if verb == "done":
             self.done = True
             return "ok"
+        if verb == "plugged":
+            return "ok %d" % sum(1 for u in self.units.values() if u.plugged)
+        if verb.startswith("fuzz-") or verb == "ev":
+            return self.fuzz.handle(self, verb, name, rest)
         if unit is None:
             return "err no unit named %r" % name
         if verb == "plug":
             # The same serial number every time, as a real adapter has.
-            unit.plugs += 1
-            answer = self.monitor.command(
-                "device_add usb-serial,id=dev-%d-%d,chardev=chr-%d,bus=x.0,serial=%s"
-                % (unit.serial, unit.plugs, unit.serial, rest or "CID" + name.upper()))
-            unit.plugged = not answer
-            return "err " + answer if answer else "ok"
+            serial, socket_ = "CID" + name.upper(), ""
+            for word in rest.split():
+                if word.startswith("port="):
+                    socket_ = word[5:]
+                else:
+                    serial = "" if word == "-" else word
+            return self.plug(unit, serial, socket_)
         if verb == "unplug":
             self.unplug(unit)
             return "ok"
@@ -298,6 +358,18 @@ class Lane:
             unit.unplug_after = int(rest)
             self.check_armed(unit)
             return "ok"
+        if verb == "arm":
+            count, _, requests = rest.partition(" ")
+            unit.armed.append((int(count), [r.strip() for r in requests.split(";") if r.strip()]))
+            return self.check_armed(unit)
+        if verb == "disarm":
+            left = sum(len(requests) for _, requests in unit.armed)
+            unit.armed = []
+            return "ok %d" % left
+        if verb == "await":
+            count, seconds = rest.split()
+            self.waiting = (unit, int(count), time.monotonic() + float(seconds))
+            return self.check_waiting()
         if verb == "reset":
             unit.pump()
             unit.bursts = []
@@ -307,21 +379,80 @@ class Lane:
         if verb == "bursts":
             unit.pump()
             return "ok " + " ".join("%sx%d@%s" % b for b in unit.bursts)
+        if verb == "commands":
+            unit.pump()
+            return "ok " + unit.commands()
+        if verb == "received":
+            unit.pump()
+            return "ok %d" % unit.received
+        if verb == "uart":
+            # The guest's third UART takes the unit's terminal; the adapter's character
+            # device, never plugged, goes first so that one reader alone has the terminal.
+            answer = self.monitor.command("chardev-remove chr-%d" % unit.serial)
+            if not answer:
+                answer = self.monitor.command("chardev-change uart2 serial,path=%s"
+                                              % unit.device)
+            unit.on_uart = not answer
+            return "err " + answer if answer else "ok"
         if verb == "drop":
+            self.drop(unit)
+            return "ok"
+        return "err unknown request %r" % request
+
+    def drop(self, unit):
+        unit.pump()
+        if unit.on_uart:
+            self.monitor.command("chardev-change uart2 null")
+        else:
             self.unplug(unit)
             # Refused while the adapter's removal is still under way.
             for _ in range(50):
                 if not self.monitor.command("chardev-remove chr-%d" % unit.serial):
                     break
                 time.sleep(0.1)
-            unit.end()
-            del self.units[name]
+        unit.end()
+        del self.units[unit.name]
+
+    def result(self, verb, name, text):
+        now = time.monotonic()
+        self.results.append((verb, name, text))
+        word = {"pass": "PASS", "fail": "FAIL", "skip": "SKIP"}[verb]
+        took = "" if verb == "skip" else " (%.0f s)" % (now - self.since)
+        print("usb-vm: %s %s%s%s" % (word, name, took, (": " + text) if text else ""),
+              flush=True)
+        self.since = now
+        if verb == "fail" and re.fullmatch(r"fuzz-\d+", name):
+            index = int(name[5:]) - 1
+            print("usb-vm: %s played: %s\nusb-vm: again: CID_USB_FUZZ_SEED=%d "
+                  "CID_USB_FUZZ_SEQUENCES=%d CID_USB_VM_ONLY=%s scripts/test-usb-vm.sh"
+                  % (name, self.fuzz.plans[index], self.fuzz.seed, self.fuzz.count, name),
+                  flush=True)
+
+    def check_waiting(self):
+        """The answer to a pending "await" once it has one; None while it waits."""
+        unit, count, deadline = self.waiting
+        if len(unit.bursts) >= count:
+            self.waiting = None
             return "ok"
-        return "err unknown request %r" % request
+        if time.monotonic() > deadline or unit.name not in self.units:
+            self.waiting = None
+            return "err %s saw %d bursts, not %d" % (unit.name, len(unit.bursts), count)
+        return None
 
     def check_armed(self, unit):
+        """Does what is armed on the unit once it has seen enough bursts; "ok", or the first
+        error of a request done."""
         if unit.unplug_after and len(unit.bursts) >= unit.unplug_after:
             self.unplug(unit)
+        answer = "ok"
+        while unit.armed and len(unit.bursts) >= unit.armed[0][0]:
+            for request in unit.armed.pop(0)[1]:
+                done = self.handle(request)
+                self.log.write("[host] after %d bursts of %s: %s: %s\n"
+                               % (len(unit.bursts), unit.name, request, done))
+                if not done.startswith("ok") and answer == "ok":
+                    answer = done
+        return answer
 
     def serve(self):
         deadline = time.monotonic() + self.args.timeout
@@ -336,11 +467,15 @@ class Lane:
                 print("usb-vm: the virtual machine ended before the checks did", flush=True)
                 return False
             units = list(self.units.values())
-            ready, _, _ = select.select([self.ctl] + units, [], [], min(left, 0.5))
+            ready, _, _ = select.select([self.ctl] + units, [], [], min(left, 0.1))
             for unit in units:
-                if unit in ready:
+                if unit in ready and unit.name in self.units:
                     unit.pump()
                     self.check_armed(unit)
+            if self.waiting:
+                answer = self.check_waiting()
+                if answer:
+                    self.ctl.sendall(answer.encode() + b"\n")
             if self.ctl in ready:
                 chunk = self.ctl.recv(4096)
                 if not chunk:
@@ -354,9 +489,10 @@ class Lane:
                         continue
                     try:
                         answer = self.handle(request)
-                    except (OSError, RuntimeError, ValueError) as error:
+                    except (OSError, RuntimeError, ValueError, KeyError) as error:
                         answer = "err %s" % error
-                    self.ctl.sendall(answer.encode() + b"\n")
+                    if answer is not None:  # else it comes once its wait is over
+                        self.ctl.sendall(answer.encode() + b"\n")
         return True
 
     def shut_down(self):
@@ -377,11 +513,18 @@ def main():
     parser.add_argument("--initrd", required=True)
     parser.add_argument("--sim", required=True)
     parser.add_argument("--folder", required=True)
-    parser.add_argument("--timeout", type=int, default=420)
+    parser.add_argument("--timeout", type=int, default=900)
     parser.add_argument("--waits", default="3000,4000,1000")
     parser.add_argument("--tcg", action="store_true")
-    parser.add_argument("--expect", type=int, default=0, help="how many checks must report")
+    parser.add_argument("--expect", type=int, default=0,
+                        help="how many checks must report, besides the fuzzer's sequences")
+    parser.add_argument("--only", default="",
+                        help="the checks to run: names or patterns, with commas between them")
+    parser.add_argument("--fuzz-seed", type=int, default=1)
+    parser.add_argument("--fuzz-sequences", type=int, default=6)
     args = parser.parse_args()
+    if re.search(r"[^A-Za-z0-9_*?\[\],.-]", args.only):
+        parser.error("--only: names and patterns (letters, digits, - _ . * ? [ ]) and commas")
 
     # Ended from outside (a CI time limit, Ctrl+C): the virtual machine and the units go too.
     def leave(signum, _frame):
@@ -405,8 +548,9 @@ def main():
         lane.shut_down()
 
     passed = sum(1 for r in lane.results if r[0] == "pass")
-    failed = len(lane.results) - passed
-    missing = max(0, args.expect - len(lane.results))
+    skipped = sum(1 for r in lane.results if r[0] == "skip")
+    failed = len(lane.results) - passed - skipped
+    missing = max(0, args.expect + args.fuzz_sequences - len(lane.results))
     if failed or missing or not ok:
         for name in ("console.log", "units.log", "qemu.log"):
             path = lane.path(name)
@@ -414,8 +558,9 @@ def main():
                 print("---- %s (last 80 lines)" % name)
                 with open(path, errors="replace") as f:
                     sys.stdout.writelines(f.readlines()[-80:])
-    print("usb-vm: %d passed, %d failed%s, %.0f s in the virtual machine"
-          % (passed, failed, ", %d did not run" % missing if missing else "",
+    print("usb-vm: %d passed, %d failed%s%s, %.0f s in the virtual machine"
+          % (passed, failed, ", %d skipped" % skipped if skipped else "",
+             ", %d did not run" % missing if missing else "",
              time.monotonic() - started), flush=True)
     return 0 if ok and not failed and not missing else 1
 
