@@ -21,7 +21,10 @@
 #   - the packages: both Qt Serial Port patches with its source, the licence texts, the
 #     console twin needing Qt Core only;
 #   - the installer: /S, a run of the installed program, settings in %APPDATA%, uninstall
-#     (waited for as README.txt says, then /S alone).
+#     (waited for as README.txt says, then /S alone); installed again into other folders (one
+#     copy registered, no program file left) and by version, against the next version's
+#     installer, which the lane repacks from the same program folder (makensis alone, about
+#     4 s; the program is not rebuilt).
 # The Linux programs the runs are compared with come from CID_HOST_BUILD (a native build
 # tree with cid-setup and cid-unit-sim), else from build/windows-host.
 # Arguments go to CTest: scripts/test-windows.sh -R installer runs the installer's checks only,
