@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One installed copy, whichever folders a technician installs into, under wine with /S:
 #   1. /S twice in a row: one Apps & features entry, the files replaced in place;
-#   2. /S /D=C:\تست (a Persian folder): installed there, and the program runs from it;
+#   2. /S /D=C:\تست (a Persian folder): installed there, the program runs from it, and the
+#      copy in Program Files is gone with its folder;
 #   3. then /S /D=C:\other: the copy in C:\تست removed (a Setting.ini the operator left there
 #      stays, alone), the one entry names C:\other;
 #   4. the registered uninstaller, waited for as README.txt shows: no program file left
@@ -51,11 +52,9 @@ wine "$installer" /S || fail "the second installation ended with $?"
 cmp -s "$program_files/README.txt" "$work/README.txt" || fail "README.txt not replaced"
 [ "$(installer_entries)" = 1 ] || fail "$(installer_entries) entries in Apps & features"
 echo "1. /S twice: $(wc -l <<<"$installed") files replaced in place, one entry"
-said=$(installer_uninstall_waited 'C:\Program Files\cid-setup')
-[ "$said" = 'status 0' ] || fail "the waited-for uninstaller: $said"
-[ ! -e "$program_files" ] || fail "left in Program Files: $(everything_in "$program_files")"
 
-# 2. Into a folder with a Persian name: the program runs from there.
+# 2. Into a folder with a Persian name: the program runs from there, and the copy in Program
+# Files is gone, its folder too.
 wine "$installer" /S "/D=$persian" || fail "the installation into $persian ended with $?"
 [ "$(files_in "$persian_unix")" = "$installed" ] || fail "installed in $persian differently"
 entry=$(installer_entry)
@@ -69,7 +68,9 @@ status=$?
 set -e
 [ "$status" = 0 ] || fail "the run from $persian ended with $status: $(cat "$work/run.err")"
 grep -qx 'outcome: success' "$work/run.out" || fail "no success panel: $(cat "$work/run.out")"
-echo "2. /S /D=$persian: installed there, --version and a simulated run work from it"
+[ ! -e "$program_files" ] || fail "left in Program Files: $(everything_in "$program_files")"
+echo "2. /S /D=$persian: installed there, --version and a simulated run work from it;" \
+    "the copy in Program Files removed"
 
 # 3. Into another folder while that copy is there: it goes, but for the operator's
 # Setting.ini (a portable habit), and the one entry names the new folder.
