@@ -21,13 +21,19 @@
 #   - the packages: both Qt Serial Port patches with its source, the licence texts, the
 #     console twin needing Qt Core only;
 #   - the installer: /S, a run of the installed program, settings in %APPDATA%, uninstall
-#     (waited for as README.txt says, then /S alone).
+#     (waited for as README.txt says, then /S alone); installed again into other folders (one
+#     copy registered, no program file left) and by version, against the next version's
+#     installer, which the lane repacks from the same program folder (makensis alone, about
+#     4 s; the program is not rebuilt).
 # The Linux programs the runs are compared with come from CID_HOST_BUILD (a native build
 # tree with cid-setup and cid-unit-sim), else from build/windows-host.
+# Arguments go to CTest: scripts/test-windows.sh -R installer runs the installer's checks only,
+# after the same build and in the same fresh prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/debian-packages.sh
 . scripts/windows-toolchain.sh
+. scripts/windows-wine-session.sh
 started=$SECONDS
 # shellcheck disable=SC2086
 cid_install_packages $CID_BUILD_PACKAGES $CID_WINDOWS_BUILD_PACKAGES $CID_WINDOWS_TEST_PACKAGES
@@ -49,46 +55,12 @@ CID_WINDOWS_TESTS=ON scripts/build-windows.sh -DCID_HOST_BUILD="$host" \
     -DCID_WINE_LOCALES="$locales"
 built=$SECONDS
 
-# A fresh prefix, an X server for the batch (wine's desktop starts with the first program,
-# so the display must be there before), and one wineserver.
-export WINEPREFIX=$PWD/build/windows/wine
-# No mono or gecko prompts; no winemenubuilder: it would write the Start-menu entries the
-# installer makes into the host's menus, and while it reads them it holds the program's folder,
-# which the uninstaller that follows then cannot remove.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-[ ! -d "$WINEPREFIX" ] || wineserver -k 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-pids=()
-finish() {
-    wineserver -k 2>/dev/null || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap finish EXIT
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 1200); do [ -s "$display_file" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$display_file")"
-rm -f "$display_file"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1 # it prints its objects when it ends
-wineboot -i >/dev/null 2>&1
-wine winecfg /v win10 >/dev/null 2>&1 # the Windows that Qt 6 supports
-# A crash must fail its test: no debugger takes it (wine's own would end the program with
-# status 0, after a crash dialog for a window), so the program ends with the exception code
-# and wine reports it on standard error ("wine: Unhandled ...").
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
-    /t REG_SZ /d '' /f >/dev/null 2>&1
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto \
-    /t REG_SZ /d 1 /f >/dev/null 2>&1
-# Windows' own frames, drawn by wine, rather than the window manager's.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+# A fresh wine prefix, an X server with openbox, one wineserver for the batch.
+cid_wine_session build/windows/wine
 prepared=$SECONDS
 
 status=0
-ctest --test-dir build/windows --output-on-failure --timeout 300 -j2 || status=$?
+ctest --test-dir build/windows --output-on-failure --timeout 300 -j2 "$@" || status=$?
 if [ "${CID_UPDATE_PICTURES:-0}" = 1 ]; then
     cp build/windows/windows-pictures/windows-*.png docs/pictures/
 fi

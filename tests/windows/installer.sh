@@ -13,6 +13,7 @@ installer=$1
 : "${WINEPREFIX:?the wine prefix to run in}"
 here=$(dirname "$0")
 . "$here/x-session.sh"
+. "$here/installer-helpers.sh"
 
 folder="$WINEPREFIX/drive_c/Program Files/cid-setup"
 # The Persian name in the Start menu and Apps & features as a Persian keyboard types it (ی,
@@ -49,28 +50,21 @@ LC_ALL=C.UTF-8 wine "$installer" >"$work/by-hand.log" 2>&1 &
 by_hand=$!
 pids+=($by_hand)
 caption='Caller-ID Unit Setup 1.0.0 - Installer'
-windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
-welcome=
-for _ in $(seq 100); do
-    for id in $(windows_named 'Installer Language'); do
-        xdotool key --window "$id" Return 2>/dev/null || true # the language offered
-    done
-    welcome=$(windows_named "$caption" | head -n 1)
-    [ -n "$welcome" ] && break
-    sleep 0.3
-done
-[ -n "$welcome" ] ||
+welcome=$(installer_window "$caption") ||
     fail "no installer window so named: $(xdotool search --onlyvisible --name . getwindowname %@)"
-for _ in $(seq 100); do
+[ "$(xdotool getwindowname "$welcome")" = "$caption" ] ||
+    fail "the first page is named: $(xdotool getwindowname "$welcome")"
+# Escape is Cancel, which asks in a box with the same caption: yes (its default button).
+question=
+for _ in $(seq 12); do
+    installer_press "$welcome" Escape || true
+    question=$(installer_window "$caption" 5 question) && break
+done
+[ -n "$question" ] || fail "Cancel did not ask"
+installer_press "$question" Return
+for _ in $(seq 300); do
     kill -0 "$by_hand" 2>/dev/null || break
-    # Escape is Cancel, which asks in a box with the same caption: yes.
-    named=$(windows_named "$caption")
-    if [ "$(wc -l <<<"$named")" -ge 2 ]; then
-        xdotool key Return 2>/dev/null || true
-    elif [ -n "$named" ]; then
-        xdotool key --window "$named" Escape 2>/dev/null || true
-    fi
-    sleep 0.3
+    sleep 0.2
 done
 kill -0 "$by_hand" 2>/dev/null && fail "the installer did not leave when cancelled"
 [ ! -e "$folder" ] || fail "the cancelled installer installed"
