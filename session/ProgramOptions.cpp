@@ -1,5 +1,6 @@
 #include "session/ProgramOptions.h"
 
+#include "common/OutsideText.h"
 #include "config/CommandCodes.h"
 #include "serial/PortResolver.h"
 #include "sim/Scenario.h"
@@ -30,13 +31,31 @@ std::optional<QString> valueOf(const QString &name, const QStringList &arguments
     return arguments[++i];
 }
 
-// The baud list's index for a rate as typed: the list's own texts, and 38400, the standard
+// A number on the command line: decimal digits and nothing else (no sign, no blanks), so
+// that every option reads its number alike; nothing when the text is no such number or too
+// large for any option.
+std::optional<int> numberOf(const QString &text)
+{
+    constexpr qsizetype MostDigits = 9;
+    if (text.isEmpty() || text.size() > MostDigits)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return text.toInt();
+}
+
+// The baud list's index for a rate as typed: the list's own rates, and 38400, the standard
 // rate whose code the entry shown as "34800" sends.
 qsizetype baudIndexOf(const QString &rate)
 {
-    if (rate == QLatin1String("38400"))
+    const std::optional<int> number = numberOf(rate);
+    if (!number)
+        return -1;
+    if (*number == 38400)
         return baudRateTexts().indexOf(QStringLiteral("34800"));
-    return baudRateTexts().indexOf(rate);
+    return baudRateTexts().indexOf(QString::number(*number));
 }
 
 } // namespace
@@ -81,9 +100,8 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
             options.logPath = *log;
         } else if (const auto protocol = valueOf(QStringLiteral("--protocol"), arguments, i)) {
             choseProtocol = true;
-            bool ok = false;
-            const int n = protocol->toInt(&ok);
-            if (!ok || n < 1 || n > 8)
+            const int n = numberOf(*protocol).value_or(0);
+            if (n < 1 || n > 8)
                 fail(protocol->isEmpty() ? QStringLiteral("--protocol needs a number from 1 to 8")
                                          : QStringLiteral("--protocol takes a number from 1 to 8, "
                                                           "not \"%1\"")
@@ -112,7 +130,8 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
 
 QString ProgramOptions::errorLine() const
 {
-    return QStringLiteral("cid-setup: %1 (try --help)").arg(error);
+    // What is wrong quotes the arguments and the environment: outside text.
+    return QStringLiteral("cid-setup: %1 (try --help)").arg(shownText(error));
 }
 
 QString ProgramOptions::usage()
