@@ -58,6 +58,14 @@ qsizetype baudIndexOf(const QString &rate)
     return baudRateTexts().indexOf(QString::number(*number));
 }
 
+// A name from the system whose bytes are not UTF-8 reaches the program with U+FFFD in their
+// place, and would name another file: a path the program cannot name is refused, never
+// guessed.
+bool lostBytes(const QString &name)
+{
+    return name.contains(QChar::ReplacementCharacter);
+}
+
 } // namespace
 
 ProgramOptions ProgramOptions::parse(const QStringList &arguments)
@@ -68,6 +76,7 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
         if (options.error.isEmpty())
             options.error = why;
     };
+    bool patternGiven = false;  // on the command line, over the environment's
     bool choseProtocol = false; // as "--protocol N" or "--protocol=N"
     bool choseBaud = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -93,10 +102,19 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
         } else if (const auto pattern = valueOf(QStringLiteral("--port-pattern"), arguments, i)) {
             if (pattern->isEmpty())
                 fail(QStringLiteral("--port-pattern needs a pattern"));
+            else if (lostBytes(*pattern))
+                fail(QStringLiteral("--port-pattern names a device that is not UTF-8 (\"%1\"), "
+                                    "which cannot be opened")
+                         .arg(*pattern));
             options.portPattern = *pattern;
+            patternGiven = true;
         } else if (const auto log = valueOf(QStringLiteral("--log"), arguments, i)) {
             if (log->isEmpty())
                 fail(QStringLiteral("--log needs a file"));
+            else if (lostBytes(*log))
+                fail(QStringLiteral("--log names a file that is not UTF-8 (\"%1\"), which cannot "
+                                    "be opened: name it another way")
+                         .arg(*log));
             options.logPath = *log;
         } else if (const auto protocol = valueOf(QStringLiteral("--protocol"), arguments, i)) {
             choseProtocol = true;
@@ -120,6 +138,10 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
     }
     if (!options.cli && (options.portText || choseProtocol || choseBaud))
         fail(QStringLiteral("--port, --protocol and --baud go with --cli")); // either form
+    if (!patternGiven && lostBytes(options.portPattern))
+        fail(QStringLiteral("%1 names a device that is not UTF-8 (\"%2\"), which cannot be "
+                            "opened")
+                 .arg(QLatin1String(PortPatternVariable), options.portPattern));
     if (options.json && !options.listPorts)
         fail(QStringLiteral("--json goes with --list-ports"));
     QString scenarioError;
@@ -177,7 +199,7 @@ QString ProgramOptions::usage()
         "Exit status:\n"
         "  0   success; --help, --version and --list-ports\n"
         "  1   left from the retry panel\n"
-        "  2   the port could not be opened at the start\n"
+        "  2   the port could not be opened at the start, or the stored one read\n"
         "  3   the run succeeded, but the traffic log could not be written whole\n"
         "  4   the run succeeded, but standard output could not be written\n"
         "  5   the simulated unit could not start\n"

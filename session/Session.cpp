@@ -50,6 +50,11 @@ QString Session::startSimulation()
     if (!options_.simulate || simulation_)
         return {};
 #ifdef Q_OS_UNIX
+    // Qt would read a TMPDIR that is not UTF-8 as another folder, and make the unit's folder
+    // there.
+    if (const QByteArray temp = qgetenv("TMPDIR"); QString::fromUtf8(temp).toUtf8() != temp)
+        return QStringLiteral("cannot use TMPDIR (%1): its name is not UTF-8")
+            .arg(shownBytes(temp));
     auto simulation = std::make_unique<Simulation>();
     // Only ever a folder of its own: the unit's link is made, and removed, nowhere else.
     if (!simulation->folder.isValid())

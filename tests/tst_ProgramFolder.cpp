@@ -118,6 +118,8 @@ private slots:
     void windowsStartWhereverTheCopyLies();
     void storedPortThatCannotBeReadOpensNothing_data();
     void storedPortThatCannotBeReadOpensNothing();
+    void namesNotUtf8OnTheCommandLineAreRefused_data();
+    void namesNotUtf8OnTheCommandLineAreRefused();
 };
 
 // Without /proc (a container, a chroot) the program finds itself by the path it was started
@@ -214,6 +216,56 @@ void TestProgramFolder::storedPortThatCannotBeReadOpensNothing()
     QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains(QStringLiteral("--port")), qPrintable(outcome.err));
     QCOMPARE(outcome.err.count(QLatin1Char('\n')), 1);
+}
+
+// A path given on the command line or in the environment arrives decoded; where its bytes are
+// not UTF-8, Qt would name another file (the same name with U+FFFD in their place), and write
+// there. Such a path is refused with one line, and nothing is made under either spelling.
+void TestProgramFolder::namesNotUtf8OnTheCommandLineAreRefused_data()
+{
+    QTest::addColumn<QString>("script"); // $1: a folder whose name is not UTF-8
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<int>("lines"); // of standard error
+    QTest::newRow("--log") << R"(exec "$0" --cli --simulate --log "$1/traffic.log")" << 64
+                           << "--log" << 1;
+    QTest::newRow("--port-pattern")
+        << R"(exec "$0" --cli --simulate --port 1 --port-pattern "$1/port{n}")" << 64
+        << "--port-pattern" << 1;
+    QTest::newRow("CID_PORT_PATTERN") << R"(CID_PORT_PATTERN="$1/port{n}" exec "$0" --cli --port 1)"
+                                      << 64 << "CID_PORT_PATTERN" << 1;
+    QTest::newRow("TMPDIR of the simulated unit")
+        << R"(TMPDIR="$1" exec "$0" --cli --simulate)" << 5 << "TMPDIR" << 2;
+}
+
+void TestProgramFolder::namesNotUtf8OnTheCommandLineAreRefused()
+{
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QString, named);
+    QFETCH(int, lines);
+    QTemporaryDir dir;
+    const auto removed = qScopeGuard([&dir] { removeAll(dir); });
+    const QByteArray root = QFile::encodeName(dir.path());
+    // The folder as the system names it, and as Qt would read its name.
+    const QByteArray folder = root + "/caf\xe9";
+    const QByteArray misread = root + "/caf\xef\xbf\xbd";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    QCOMPARE(::mkdir(misread.constData(), 0700), 0);
+    ProgramLaunch launch;
+    QProcess process;
+    process.setProcessEnvironment(programEnvironment(launch));
+    // The shell makes the bytes: QProcess passes text only.
+    process.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("set -- \"$(printf '%s/caf\\351' \"$1\")\"; ") + script,
+                   QStringLiteral(CID_SETUP_BIN), dir.path()});
+    const Outcome outcome = finish(process);
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count(QLatin1Char('\n')), lines);
+    QVERIFY(::rmdir(folder.constData()) == 0);  // empty
+    QVERIFY(::rmdir(misread.constData()) == 0); // empty
 }
 
 QTEST_GUILESS_MAIN(TestProgramFolder)
