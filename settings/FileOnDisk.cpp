@@ -1,5 +1,7 @@
 #include "settings/FileOnDisk.h"
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include "settings/WindowsAccess.h"
 
@@ -36,17 +38,19 @@ FileFacts factsOf(const SystemPath &path)
     return facts;
 }
 
-std::optional<QByteArray> readWhole(const SystemPath &path, QString *why)
+std::optional<QByteArray> readWhole(const SystemPath &path, qint64 limit, QString *why)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *why = file.errorString();
         return std::nullopt;
     }
-    // As many bytes as the file holds: read() with the limit would reserve all 16 MiB first.
-    QByteArray bytes = file.read(file.size());
+    // As many bytes as the file holds: read() with the limit would reserve all of it first.
+    QByteArray bytes = file.read(std::min(file.size(), limit));
     if (file.error() != QFileDevice::NoError || !file.atEnd()) {
-        *why = file.errorString();
+        *why = file.error() != QFileDevice::NoError
+                   ? file.errorString()
+                   : QStringLiteral("it is larger than %1 bytes").arg(limit);
         return std::nullopt;
     }
     return bytes;
@@ -137,21 +141,25 @@ FileFacts factsOf(const SystemPath &path)
     return facts;
 }
 
-std::optional<QByteArray> readWhole(const SystemPath &path, QString *why)
+std::optional<QByteArray> readWhole(const SystemPath &path, qint64 limit, QString *why)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *why = systemReason(errno);
         return std::nullopt;
     }
+    struct stat st {};
     QByteArray bytes;
+    if (::fstat(fd, &st) == 0)
+        bytes.reserve(qsizetype(std::min<qint64>(st.st_size, limit)) + 1);
     char block[65536];
     for (;;) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            *why = systemReason(errno);
+        if (n < 0 || bytes.size() + n > limit) {
+            *why = n < 0 ? systemReason(errno)
+                         : QStringLiteral("it is larger than %1 bytes").arg(limit);
             ::close(fd);
             return std::nullopt;
         }

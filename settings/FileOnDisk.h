@@ -27,8 +27,9 @@ struct FileFacts {
 };
 FileFacts factsOf(const SystemPath &path);
 
-// The whole file; nothing, with the system's reason, when it cannot be read.
-std::optional<QByteArray> readWhole(const SystemPath &path, QString *why);
+// The whole file; nothing, with the reason, when it cannot be read or holds more than `limit`
+// bytes (it may grow after it was looked at).
+std::optional<QByteArray> readWhole(const SystemPath &path, qint64 limit, QString *why);
 
 // Whether a new file may be made in the file's folder and put in its place (a folder still to
 // be made counts: making it is tried then). On Windows the folder's access rules for this

@@ -47,7 +47,7 @@ Place inspect(const SystemPath &path, Links links)
                 QStringLiteral("it is larger than %1 bytes").arg(SettingsFile::MaxFileSize);
         if (facts.isFile && facts.size <= SettingsFile::MaxFileSize) {
             QString why;
-            place.content = readWhole(path, &why);
+            place.content = readWhole(path, SettingsFile::MaxFileSize, &why);
             if (place.whyNot.isEmpty())
                 place.whyNot = why;
         }

@@ -147,6 +147,9 @@ void TestProgramFolder::headlessCopyReadsTheSettingsBesideIt()
                                 dir.filePath(QStringLiteral("none/port{n}"))};
     QProcess process;
     if (hideProc) {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's runtime needs /proc itself");
+#endif
         if (!canHideProc())
             QSKIP("no mount namespace can be made here (needs root or user namespaces)");
         startIn(process, dir, name, QStringLiteral("unshare"),
