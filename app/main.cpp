@@ -3,13 +3,14 @@
 #ifndef CID_CONSOLE_TWIN
 #include "gui/GuiMain.h"
 #endif
+#ifdef CID_GUI_MODULE
+#include "app/WindowModule.h"
+#endif
 #include "session/ExitStatus.h"
 #include "session/ProgramOptions.h"
 #include "session/StandardStreams.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibrary>
 
 #include <csignal>
 #include <cstdio>
@@ -31,23 +32,11 @@ int runGui(int argc, char *argv[], const cid::ProgramOptions &options)
     Q_UNUSED(options);
     return cid::runWindowedTwin();
 #elif defined(CID_GUI_MODULE)
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString dir = QFileInfo(program).absolutePath();
     QString error;
-    for (const QString &candidate :
-         {dir + QStringLiteral("/cid-setup-gui"),
-          dir + QStringLiteral("/" CID_GUI_MODULE_FROM_BINDIR "/cid-setup-gui")}) {
-        QLibrary module(candidate);
-        if (!module.load()) {
-            error = module.errorString();
-            continue;
-        }
-        auto guiMain = reinterpret_cast<decltype(&cidGuiMain)>(module.resolve("cidGuiMain"));
-        if (guiMain)
-            return guiMain(argc, argv, options);
-        error = module.errorString();
-    }
-    std::fprintf(stderr, "cid-setup: cannot load the windows: %s\n", qPrintable(error));
+    if (const auto guiMain =
+            reinterpret_cast<decltype(&cidGuiMain)>(cid::windowModuleEntry("cidGuiMain", &error)))
+        return guiMain(argc, argv, options);
+    std::fprintf(stderr, "cid-setup: cannot load the windows: %s\n", error.toUtf8().constData());
     return 1;
 #else
     return cidGuiMain(argc, argv, options);

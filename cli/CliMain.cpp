@@ -2,6 +2,7 @@
 
 #include "cli/CliView.h"
 #include "cli/InputLines.h"
+#include "common/OutsideText.h"
 #include "common/TerminationSignals.h"
 #include "config/ConfigController.h"
 #include "config/PortErrorText.h"
@@ -69,7 +70,8 @@ int runCli(int argc, char *argv[], const ProgramOptions &options, bool outputClo
         return ExitStatus::NoSimulation;
     }
     QObject::connect(&session, &Session::logWriteFailed, [](const QString &reason) {
-        printError(QStringLiteral("cid-setup: cannot write the traffic log: ") + reason, {});
+        printError(QStringLiteral("cid-setup: cannot write the traffic log: ") + shownText(reason),
+                   {});
     });
 
     CliView view(stdout, stderr, outputClosed);
@@ -91,8 +93,22 @@ int runCli(int argc, char *argv[], const ProgramOptions &options, bool outputClo
     controller.selectProtocol(options.protocolIndex);
     controller.selectBaudRate(options.baudIndex);
 
-    // The port, as the dialog's OK opens it; the stored text is never changed from here.
-    const QString text = options.portText.value_or(SettingsFile::forApplication().readPort());
+    // The port, as the dialog's OK opens it; the stored text is never changed from here. A port
+    // that is not known is never guessed: the default would be another device.
+    QString text;
+    if (options.portText) {
+        text = *options.portText;
+    } else {
+        const SettingsFile::StoredPort stored = SettingsFile::forApplication().storedPort();
+        if (!stored.unknownBecause.isEmpty()) {
+            printError(QStringLiteral("cid-setup: cannot read the stored port (%1); name the "
+                                      "port with --port")
+                           .arg(stored.unknownBecause),
+                       {});
+            return ExitStatus::PortNotOpened;
+        }
+        text = stored.text;
+    }
     const auto port = portNumberFromText(text);
     if (!port || !openUnitLine(link, *port)) {
         printError(texts::portDialogFailure(), terminalDetail(portFailure(text, link)));

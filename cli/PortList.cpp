@@ -1,5 +1,6 @@
 #include "cli/PortList.h"
 
+#include "common/OutsideText.h"
 #include "serial/PortResolver.h"
 
 #include <QJsonArray>
@@ -18,7 +19,7 @@ QString portListText(const QList<PresentPort> &present, const QString &pattern)
     for (const NumberedPort &port : numberPorts(present, pattern)) {
         text += describePort(port) + QLatin1Char('\n');
         if (!port.port.stableName.isEmpty())
-            text += QStringLiteral("    ") + shownName(port.port.stableName) + QLatin1Char('\n');
+            text += QStringLiteral("    ") + shownText(port.port.stableName) + QLatin1Char('\n');
     }
     return text;
 }
@@ -35,7 +36,19 @@ QString portListJson(const QList<PresentPort> &present, const QString &pattern)
             {QStringLiteral("product"), port.port.product},
             {QStringLiteral("serialNumber"), port.port.serialNumber}});
     }
-    return QString::fromUtf8(QJsonDocument(ports).toJson(QJsonDocument::Indented));
+    // JSON escapes control characters itself; a directional control it leaves as it is, and
+    // on a terminal that would turn the text around it. Its escape is the same text to a
+    // program that reads the JSON.
+    const QString json = QString::fromUtf8(QJsonDocument(ports).toJson(QJsonDocument::Indented));
+    QString shown;
+    shown.reserve(json.size());
+    for (const QChar c : json) {
+        if (isDirectionalControl(c.unicode()))
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 } // namespace cid

@@ -1,5 +1,6 @@
 #include "gui/GuiMain.h"
 
+#include "common/OutsideText.h"
 #include "common/TerminationSignals.h"
 #include "config/Texts.h"
 #include "session/ExitStatus.h"
@@ -8,6 +9,7 @@
 #include "windows/ModMain.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QTimer>
 
 #ifdef CID_WARM_FONTCONFIG
@@ -32,12 +34,16 @@ void sayNoDisplay(const char *why)
 // the application connects, that XDG_RUNTIME_DIR is not set and which folder it uses instead. Qt
 // makes and checks that folder itself (the user's own, mode 0700) and warns when it cannot use
 // it; the notice alone gives the operator nothing to do, so it is not printed. Every other
-// message is, as Qt prints it.
+// message is, as Qt prints it, with what it quotes from outside (a file's name, a variable)
+// shown as outside text is, line by line.
 void printMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    QStringList lines = qFormatLogMessage(type, context, message).split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = cid::shownText(line);
+    std::fprintf(stderr, "%s\n", lines.join(QLatin1Char('\n')).toUtf8().constData());
 }
 
 // Qt ends a program whose window system cannot be reached with an abort and a page of advice.
@@ -48,7 +54,8 @@ void onStartMessage(QtMsgType type, const QMessageLogContext &context, const QSt
     if (type == QtFatalMsg) {
         const QByteArray display = qgetenv("DISPLAY");
         const QByteArray why = display.isEmpty() ? QByteArray("cannot open the display")
-                                                 : "cannot open the display \"" + display + '"';
+                                                 : "cannot open the display \"" +
+                                                       cid::shownBytes(display).toUtf8() + '"';
         sayNoDisplay(why.constData());
         std::_Exit(NoDisplayStatus);
     }
@@ -86,14 +93,16 @@ extern "C" Q_DECL_EXPORT int cidGuiMain(int argc, char *argv[], const cid::Progr
     // A traffic log that cannot be used is told over the dialog; the windows go on without it.
     const QString logError = session.openLog();
     if (!logError.isEmpty())
-        std::fprintf(stderr, "cid-setup: cannot use the traffic log %s\n", qPrintable(logError));
+        std::fprintf(stderr, "cid-setup: cannot use the traffic log %s\n",
+                     logError.toUtf8().constData());
     if (const QString error = session.startSimulation(); !error.isEmpty()) {
-        std::fprintf(stderr, "cid-setup: cannot start the simulated unit: %s\n", qPrintable(error));
+        std::fprintf(stderr, "cid-setup: cannot start the simulated unit: %s\n",
+                     error.toUtf8().constData());
         return cid::ExitStatus::NoSimulation;
     }
     if (!session.simulatedPortPath().isEmpty())
         std::fprintf(stderr, "cid-setup: every port number opens the simulated unit at %s\n",
-                     qPrintable(session.simulatedPortPath()));
+                     cid::shownText(session.simulatedPortPath()).toUtf8().constData());
     if (const int signal = cid::TerminationSignals::pending())
         return cid::TerminationSignals::statusFor(signal);
 

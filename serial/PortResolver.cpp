@@ -41,15 +41,26 @@ QString portDevicePath(int portNumber, const QString &pattern, const QList<Prese
     Q_UNUSED(present)
     return QStringLiteral("\\\\.\\COM") + number;
 #else
-    const QString index = QString::number(portNumber - 1);
-    const QString candidates[] = {QStringLiteral("/dev/ttyUSB") + index,
-                                  QStringLiteral("/dev/ttyACM") + index,
-                                  QStringLiteral("/dev/ttyS") + index};
+    const QStringList candidates = ruleDevicePaths(portNumber);
     for (const QString &candidate : candidates) {
         if (isPresent(candidate, present))
             return candidate;
     }
-    return candidates[0];
+    return candidates.first();
+#endif
+}
+
+QStringList ruleDevicePaths(int portNumber)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(portNumber)
+    return {};
+#else
+    if (portNumber < 1)
+        return {};
+    const QString index = QString::number(portNumber - 1);
+    return {QStringLiteral("/dev/ttyUSB") + index, QStringLiteral("/dev/ttyACM") + index,
+            QStringLiteral("/dev/ttyS") + index};
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include "serial/PresentPorts.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace cid {
 
@@ -15,6 +16,11 @@ inline constexpr char PortPatternVariable[] = "CID_PORT_PATTERN";
 // /dev/ttyS<n-1> that is among the present ports, or /dev/ttyUSB<n-1> when none is. Port numbers
 // below 1 name nothing and give an empty text.
 QString portDevicePath(int portNumber, const QString &pattern, const QList<PresentPort> &present);
+
+// The devices a port number looks for without a pattern, in order: /dev/ttyUSB<n-1>,
+// /dev/ttyACM<n-1>, /dev/ttyS<n-1>. Empty on Windows, where the number names one port, and for
+// numbers below 1.
+QStringList ruleDevicePaths(int portNumber);
 
 // A device that a port number has opened: the node it was opened at, what identifies it, and
 // what the operator is told to plug in again while it is missing.

@@ -1,5 +1,7 @@
 #include "serial/PresentPorts.h"
 
+#include "common/OutsideText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,31 +94,18 @@ QString stableNameOf(const QString &device, const QString &byIdFolder)
     return {};
 }
 
-QString shownName(const QString &name)
-{
-    QString shown;
-    shown.reserve(name.size());
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
-}
-
 QString describePort(const NumberedPort &port)
 {
-    QStringList parts{shownName(port.port.device)};
+    QStringList parts{shownText(port.port.device)};
     QStringList maker;
     for (const QString &part : {port.port.manufacturer, port.port.product}) {
-        if (!part.isEmpty() && !maker.contains(shownName(part)))
-            maker << shownName(part);
+        if (!part.isEmpty() && !maker.contains(shownText(part)))
+            maker << shownText(part);
     }
     if (!maker.isEmpty())
         parts << maker.join(QLatin1Char(' '));
     if (!port.port.serialNumber.isEmpty())
-        parts << QStringLiteral("serial ") + shownName(port.port.serialNumber);
+        parts << QStringLiteral("serial ") + shownText(port.port.serialNumber);
     const QString number = port.number > 0 ? QString::number(port.number) : QStringLiteral("-");
     return number + QStringLiteral(" = ") + parts.join(QStringLiteral(", "));
 }

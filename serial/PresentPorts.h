@@ -51,11 +51,8 @@ PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder);
 // The link in the folder that leads to the device, as a path in that folder; empty when none.
 QString stableNameOf(const QString &device, const QString &byIdFolder);
 
-// A name from outside (a device or its link, what a USB device says it is), fit to be shown or
-// printed: control characters, which a terminal would act on, read as \xNN escapes.
-QString shownName(const QString &name);
-
-// "2 = /dev/ttyUSB1, FTDI FT232R, serial A12345" (each name as shownName gives it): the number (or
+// "2 = /dev/ttyUSB1, FTDI FT232R, serial A12345" (each name as shownText gives it, see
+// common/OutsideText.h: a device names itself, and so does its link): the number (or
 // "-" when none opens it), the device, its maker and product and its serial number where known.
 QString describePort(const NumberedPort &port);
 

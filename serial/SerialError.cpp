@@ -1,5 +1,7 @@
 #include "serial/SerialError.h"
 
+#include "common/OutsideText.h"
+
 #include <QStringList>
 #include <QTranslator>
 
@@ -14,10 +16,13 @@ struct Text {
     const char *disambiguation = nullptr;
 };
 
-// The texts in the translator's language, or in English where it has none.
+// The texts in the translator's language, or in English where it has none; for a terminal
+// without the isolates a right-to-left translation keeps Latin text in.
 class Wording {
 public:
-    explicit Wording(const QTranslator *translator) : translator_(translator) {}
+    Wording(const QTranslator *translator, SerialError::Medium medium)
+        : translator_(translator), medium_(medium)
+    {}
 
     QString operator()(const char *source) const { return (*this)(Text{source}); }
     QString operator()(Text text) const
@@ -25,11 +30,21 @@ public:
         QString translated;
         if (translator_)
             translated = translator_->translate("SerialError", text.source, text.disambiguation);
-        return translated.isEmpty() ? QString::fromUtf8(text.source) : translated;
+        if (translated.isEmpty())
+            return QString::fromUtf8(text.source);
+        if (medium_ == SerialError::Medium::Terminal)
+            translated.removeIf([](QChar c) { return c >= u'\u2066' && c <= u'\u2069'; });
+        return translated;
+    }
+    // Each port present on a line of its own: on a terminal, in a translation.
+    bool portsOnLinesOfTheirOwn() const
+    {
+        return medium_ == SerialError::Medium::Terminal && translator_ && !translator_->isEmpty();
     }
 
 private:
     const QTranslator *translator_;
+    SerialError::Medium medium_;
 };
 
 // What went wrong, with the system's reason as %1 and without one. English says the reason
@@ -69,13 +84,13 @@ QString awaitedDevice(const SerialError::Awaited &awaited, const Wording &say)
 {
     const QString name = awaited.name.isEmpty()
                              ? say(QT_TRANSLATE_NOOP("SerialError", "USB adapter"))
-                             : shownName(awaited.name);
+                             : shownText(awaited.name);
     if (!awaited.serialNumber.isEmpty())
         return say(QT_TRANSLATE_NOOP("SerialError", "%1, serial %2"))
-            .arg(name, shownName(awaited.serialNumber));
+            .arg(name, shownText(awaited.serialNumber));
     if (!awaited.socket.isEmpty())
         return say(QT_TRANSLATE_NOOP("SerialError", "%1 in USB socket %2"))
-            .arg(name, shownName(awaited.socket));
+            .arg(name, shownText(awaited.socket));
     return name;
 }
 
@@ -84,7 +99,7 @@ QString whatWentWrong(const SerialError &error, const Wording &say)
     if (error.cause == SerialError::Cause::NotAPortNumber)
         return say(QT_TRANSLATE_NOOP("SerialError",
                                      "\"%1\" is not a port number: ports run from 1 to 255."))
-            .arg(error.text);
+            .arg(shownText(error.text));
     if (error.cause == SerialError::Cause::DeviceMissing)
         return say(QT_TRANSLATE_NOOP("SerialError",
                                      "The adapter this port number opened is not plugged in: "
@@ -97,7 +112,7 @@ QString whatWentWrong(const SerialError &error, const Wording &say)
                                      "again."));
     const CauseTexts texts = causeTexts(error.cause);
     return error.reason.isEmpty() ? say(texts.withoutReason)
-                                  : say(texts.withReason).arg(error.reason);
+                                  : say(texts.withReason).arg(shownText(error.reason));
 }
 
 // What usually mends it; nothing when the reason says all there is.
@@ -115,7 +130,7 @@ QString remedy(const SerialError &error, const Wording &say)
                                      "This user may not open the device: add the user to the "
                                      "group that owns it (sudo usermod -aG %1 $USER) and log "
                                      "in again."))
-            .arg(error.group.isEmpty() ? QStringLiteral("dialout") : error.group);
+            .arg(error.group.isEmpty() ? QStringLiteral("dialout") : shownText(error.group));
     case SerialError::Cause::Busy:
         return say(QT_TRANSLATE_NOOP("SerialError",
                                      "Another program holds the port: close it and try again."));
@@ -140,14 +155,22 @@ QString remedy(const SerialError &error, const Wording &say)
     return {};
 }
 
-// "present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345; 3 = /dev/ttyACM0".
+// "present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345; 3 = /dev/ttyACM0". Where the wording
+// asks for it, a heading and each port on a line of its own, as --list-ports prints it.
 QString presentPorts(const QList<NumberedPort> &present, const Wording &say)
 {
     if (present.isEmpty())
         return say(QT_TRANSLATE_NOOP("SerialError", "present: no serial port"));
+    if (say.portsOnLinesOfTheirOwn()) {
+        QStringList lines{say(QT_TRANSLATE_NOOP3(
+            "SerialError", "present:", "heading of the ports present, one a line below it"))};
+        for (const NumberedPort &port : present)
+            lines << describePort(port);
+        return lines.join(QLatin1Char('\n'));
+    }
     QStringList ports;
     for (NumberedPort port : present) {
-        const QString serialNumber = shownName(port.port.serialNumber);
+        const QString serialNumber = shownText(port.port.serialNumber);
         port.port.serialNumber.clear();
         const QString described = describePort(port);
         ports
@@ -160,14 +183,27 @@ QString presentPorts(const QList<NumberedPort> &present, const Wording &say)
     return say(QT_TRANSLATE_NOOP("SerialError", "present: %1")).arg(ports.join(separator));
 }
 
+// The device concerned, or every device the port number looked for.
+QString deviceLine(const SerialError &error, const Wording &say)
+{
+    if (error.lookedFor.size() > 1) {
+        QStringList shown;
+        for (const QString &device : error.lookedFor)
+            shown << shownText(device);
+        return say(QT_TRANSLATE_NOOP("SerialError", "looked for: %1"))
+            .arg(shown.join(QStringLiteral(", ")));
+    }
+    return say(QT_TRANSLATE_NOOP3("SerialError", "%1", "the device")).arg(shownText(error.device));
+}
+
 } // namespace
 
-QString SerialError::detail(const QTranslator *translator) const
+QString SerialError::detail(const QTranslator *translator, Medium medium) const
 {
-    const Wording say(translator);
+    const Wording say(translator, medium);
     QStringList lines;
-    if (!device.isEmpty())
-        lines << say(QT_TRANSLATE_NOOP3("SerialError", "%1", "the device")).arg(shownName(device));
+    if (!device.isEmpty() || lookedFor.size() > 1)
+        lines << deviceLine(*this, say);
     lines << whatWentWrong(*this, say);
     if (const QString fix = remedy(*this, say); !fix.isEmpty())
         lines << fix;

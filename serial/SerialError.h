@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QTranslator;
 
@@ -41,6 +42,18 @@ struct SerialError {
     QString text;                // NotAPortNumber: the text as typed (shortened when long)
     QList<NumberedPort> present; // the ports present when it failed, with their numbers
     Awaited awaited = {};
+    // DeviceNotFound where a port number looks for several devices and none is present
+    // (/dev/ttyUSB8, /dev/ttyACM8, /dev/ttyS8 for port 9): every one it looked for.
+    QStringList lookedFor = {};
+
+    // Where the detail is shown. A window lays out each line in its direction, and a
+    // right-to-left translation keeps every piece of Latin text in it (a path, a command, the
+    // system's words) in an isolate, which Qt honours. A terminal shows the characters as they
+    // come, and what is copied from it must be the path or the command alone: there the
+    // translation's isolates are left out, and each port present stands on a line of its own
+    // as --list-ports prints it, so that no right-to-left word follows a path on its line.
+    // English reads left to right like the paths and is the same on both.
+    enum class Medium { Window, Terminal };
 
     // Whether the ports present belong to the error: they say nothing new when the port is
     // there and busy.
@@ -49,7 +62,9 @@ struct SerialError {
     // The detail, one item a line: device, what went wrong, what usually mends it, and the
     // ports present ("present: 2 = /dev/ttyUSB1, FTDI FT232R, serial A12345"). In the
     // translator's language (its texts in the context "SerialError"); English without one.
-    QString detail(const QTranslator *translator = nullptr) const;
+    // Every text from outside in it (a device's names, the text as typed, the system's words)
+    // is shown as common/OutsideText.h says.
+    QString detail(const QTranslator *translator = nullptr, Medium medium = Medium::Window) const;
 };
 
 // The error for a text that names no port (its value is not 1 to 255, or it holds no number).

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -206,6 +207,17 @@ void SerialLink::locate(SerialError &why) const
         const QString device = deviceFor(ruleNeedsPorts ? present : QList<PresentPort>());
         if (!device.isEmpty() || why.device.isEmpty())
             why.device = device;
+        // The rule found none of its devices: the operator is told every one it looked for.
+        if (why.cause == SerialError::Cause::DeviceNotFound && portPattern_.isEmpty() &&
+            !isBound()) {
+            const QStringList looked = ruleDevicePaths(commPort_);
+            const bool nonePresent =
+                std::none_of(present.begin(), present.end(), [&looked](const PresentPort &port) {
+                    return looked.contains(port.device);
+                });
+            if (nonePresent)
+                why.lookedFor = looked;
+        }
     }
     if (why.listsPresentPorts())
         why.present = numberedPorts(present);

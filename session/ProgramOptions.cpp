@@ -1,5 +1,6 @@
 #include "session/ProgramOptions.h"
 
+#include "common/OutsideText.h"
 #include "config/CommandCodes.h"
 #include "serial/PortResolver.h"
 #include "sim/Scenario.h"
@@ -30,13 +31,39 @@ std::optional<QString> valueOf(const QString &name, const QStringList &arguments
     return arguments[++i];
 }
 
-// The baud list's index for a rate as typed: the list's own texts, and 38400, the standard
+// A number on the command line: decimal digits and nothing else (no sign, no blanks), so
+// that every option reads its number alike; nothing when the text is no such number or too
+// large for any option.
+std::optional<int> numberOf(const QString &text)
+{
+    constexpr qsizetype MostDigits = 9;
+    if (text.isEmpty() || text.size() > MostDigits)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return text.toInt();
+}
+
+// The baud list's index for a rate as typed: the list's own rates, and 38400, the standard
 // rate whose code the entry shown as "34800" sends.
 qsizetype baudIndexOf(const QString &rate)
 {
-    if (rate == QLatin1String("38400"))
+    const std::optional<int> number = numberOf(rate);
+    if (!number)
+        return -1;
+    if (*number == 38400)
         return baudRateTexts().indexOf(QStringLiteral("34800"));
-    return baudRateTexts().indexOf(rate);
+    return baudRateTexts().indexOf(QString::number(*number));
+}
+
+// A name from the system whose bytes are not UTF-8 reaches the program with U+FFFD in their
+// place, and would name another file: a path the program cannot name is refused, never
+// guessed.
+bool lostBytes(const QString &name)
+{
+    return name.contains(QChar::ReplacementCharacter);
 }
 
 } // namespace
@@ -49,6 +76,7 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
         if (options.error.isEmpty())
             options.error = why;
     };
+    bool patternGiven = false;  // on the command line, over the environment's
     bool choseProtocol = false; // as "--protocol N" or "--protocol=N"
     bool choseBaud = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -74,16 +102,24 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
         } else if (const auto pattern = valueOf(QStringLiteral("--port-pattern"), arguments, i)) {
             if (pattern->isEmpty())
                 fail(QStringLiteral("--port-pattern needs a pattern"));
+            else if (lostBytes(*pattern))
+                fail(QStringLiteral("--port-pattern names a device that is not UTF-8 (\"%1\"), "
+                                    "which cannot be opened")
+                         .arg(*pattern));
             options.portPattern = *pattern;
+            patternGiven = true;
         } else if (const auto log = valueOf(QStringLiteral("--log"), arguments, i)) {
             if (log->isEmpty())
                 fail(QStringLiteral("--log needs a file"));
+            else if (lostBytes(*log))
+                fail(QStringLiteral("--log names a file that is not UTF-8 (\"%1\"), which cannot "
+                                    "be opened: name it another way")
+                         .arg(*log));
             options.logPath = *log;
         } else if (const auto protocol = valueOf(QStringLiteral("--protocol"), arguments, i)) {
             choseProtocol = true;
-            bool ok = false;
-            const int n = protocol->toInt(&ok);
-            if (!ok || n < 1 || n > 8)
+            const int n = numberOf(*protocol).value_or(0);
+            if (n < 1 || n > 8)
                 fail(protocol->isEmpty() ? QStringLiteral("--protocol needs a number from 1 to 8")
                                          : QStringLiteral("--protocol takes a number from 1 to 8, "
                                                           "not \"%1\"")
@@ -102,6 +138,10 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
     }
     if (!options.cli && (options.portText || choseProtocol || choseBaud))
         fail(QStringLiteral("--port, --protocol and --baud go with --cli")); // either form
+    if (!patternGiven && lostBytes(options.portPattern))
+        fail(QStringLiteral("%1 names a device that is not UTF-8 (\"%2\"), which cannot be "
+                            "opened")
+                 .arg(QLatin1String(PortPatternVariable), options.portPattern));
     if (options.json && !options.listPorts)
         fail(QStringLiteral("--json goes with --list-ports"));
     QString scenarioError;
@@ -112,7 +152,8 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
 
 QString ProgramOptions::errorLine() const
 {
-    return QStringLiteral("cid-setup: %1 (try --help)").arg(error);
+    // What is wrong quotes the arguments and the environment: outside text.
+    return QStringLiteral("cid-setup: %1 (try --help)").arg(shownText(error));
 }
 
 QString ProgramOptions::usage()
@@ -158,7 +199,7 @@ QString ProgramOptions::usage()
         "Exit status:\n"
         "  0   success; --help, --version and --list-ports\n"
         "  1   left from the retry panel\n"
-        "  2   the port could not be opened at the start\n"
+        "  2   the port could not be opened at the start, or the stored one read\n"
         "  3   the run succeeded, but the traffic log could not be written whole\n"
         "  4   standard output could not be written whole (after a run that\n"
         "      succeeded, or with --help, --version, --list-ports)\n"

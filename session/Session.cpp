@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include "common/OutsideText.h"
 #include "config/ConfigController.h"
 #include "serial/SerialLink.h"
 #include "serial/TrafficLog.h"
@@ -39,7 +40,7 @@ QString Session::openLog()
     QString error;
     log_ = TrafficLog::open(options_.logPath, &error);
     if (!log_)
-        return QStringLiteral("%1: %2").arg(options_.logPath, error);
+        return QStringLiteral("%1: %2").arg(shownText(options_.logPath), shownText(error));
     connect(log_.get(), &TrafficLog::writeFailed, this, &Session::logWriteFailed);
     return {};
 }
@@ -49,16 +50,21 @@ QString Session::startSimulation()
     if (!options_.simulate || simulation_)
         return {};
 #ifdef Q_OS_UNIX
+    // Qt would read a TMPDIR that is not UTF-8 as another folder, and make the unit's folder
+    // there.
+    if (const QByteArray temp = qgetenv("TMPDIR"); QString::fromUtf8(temp).toUtf8() != temp)
+        return QStringLiteral("cannot use TMPDIR (%1): its name is not UTF-8")
+            .arg(shownBytes(temp));
     auto simulation = std::make_unique<Simulation>();
     // Only ever a folder of its own: the unit's link is made, and removed, nowhere else.
     if (!simulation->folder.isValid())
         return QStringLiteral("cannot create a temporary folder (%1): %2")
-            .arg(QDir::tempPath(), simulation->folder.errorString());
+            .arg(shownText(QDir::tempPath()), shownText(simulation->folder.errorString()));
     simulation->folderAtExit = std::make_unique<RemovedAtExit>(simulation->folder.path());
     QString error;
     simulation->unit = sim::startSimulation(*options_.simulate, simulation->folder.path(), &error);
     if (!simulation->unit)
-        return error;
+        return shownText(error);
     simulation_ = std::move(simulation);
     return {};
 #else
@@ -66,7 +72,7 @@ QString Session::startSimulation()
     QString error;
     simulation->unit = sim::startInProcessSimulation(*options_.simulate, &error);
     if (!simulation->unit)
-        return error;
+        return shownText(error);
     simulation_ = std::move(simulation);
     return {};
 #endif

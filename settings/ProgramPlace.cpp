@@ -1,41 +1,41 @@
 #include "settings/ProgramPlace.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #ifdef Q_OS_WIN
 #include "settings/WindowsAccess.h"
+#else
+#include <sys/stat.h>
 #endif
 
 namespace cid {
 
-bool isInstalledCopy(const QString &programFolder)
+bool isInstalledCopy(const SystemPath &programFolder)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(programFolder);
     return false;
 #else
-    const QString folder = QDir::cleanPath(programFolder);
-    for (const QString &prefix : {QStringLiteral("/usr"), QStringLiteral("/opt")}) {
-        if (folder == prefix || folder.startsWith(prefix + QLatin1Char('/')))
+    const SystemPath folder = cleanPath(programFolder);
+    for (const QByteArray &prefix : {QByteArray("/usr"), QByteArray("/opt")}) {
+        if (folder == prefix || folder.startsWith(prefix + '/'))
             return true;
     }
-    return QFileInfo(QDir(folder).filePath(QStringLiteral(CID_PRIVATE_LIBDIR_FROM_BINDIR))).isDir();
+    struct stat st {};
+    const SystemPath libraries = pathIn(folder, QStringLiteral(CID_PRIVATE_LIBDIR_FROM_BINDIR));
+    return ::stat(libraries.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 #endif
 }
 
-QString perUserConfigFolder()
+SystemPath perUserConfigFolder()
 {
 #ifdef Q_OS_WIN
     return roamingAppDataFolder();
 #else
-    const QString config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
-    if (QDir::isAbsolutePath(config))
-        return QDir::cleanPath(config);
-    const QString home = QFile::decodeName(qgetenv("HOME"));
-    if (QDir::isAbsolutePath(home))
-        return QDir::cleanPath(home + QStringLiteral("/.config"));
+    const SystemPath config = qgetenv("XDG_CONFIG_HOME");
+    if (isAbsolutePath(config))
+        return cleanPath(config);
+    const SystemPath home = qgetenv("HOME");
+    if (isAbsolutePath(home))
+        return cleanPath(pathIn(home, QStringLiteral(".config")));
     return {};
 #endif
 }

@@ -1,25 +1,10 @@
 #include "settings/SettingsFile.h"
 
+#include "settings/FileOnDisk.h"
 #include "settings/IniText.h"
 #include "settings/ProgramPlace.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include "settings/WindowsAccess.h"
-#endif
 
 namespace cid {
 
@@ -35,145 +20,107 @@ struct Place {
     bool exists = false;
     std::optional<QByteArray> content; // the whole file, when it could be read
     QString whyNot;                    // why the file may not be replaced; empty when it may
+    qint64 modifiedMs = 0;
 };
 
 // The file beside the program is replaced only when it is a plain file of this user's with no
 // other name; the per-user file is the user's own, and a link to it is followed.
 enum class Links { Refuse, Follow };
 
-std::optional<QByteArray> readWhole(const QString &path, QString *why)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = file.errorString();
-        return std::nullopt;
-    }
-    // As many bytes as the file holds: read() with the limit would reserve all 16 MiB first.
-    QByteArray bytes = file.read(file.size());
-    if (file.error() != QFileDevice::NoError || !file.atEnd()) {
-        *why = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-// Whether a new file may be made in the file's folder and put in its place (a folder still to
-// be made counts: making it is tried then). On Windows the folder's access rules for this
-// process decide, not the read-only attribute: a standard user may not write in Program Files.
-bool mayReplace(const QFileInfo &file)
-{
-    const QFileInfo dir(file.absolutePath());
-    if (!dir.exists())
-        return true;
-#ifdef Q_OS_WIN
-    const QString fresh = QDir(dir.absoluteFilePath()).filePath(QStringLiteral("Setting.ini.new"));
-    return mayWriteFile(fresh) && (!file.exists() || mayWriteFile(file.absoluteFilePath()));
-#else
-    return dir.isWritable();
-#endif
-}
-
-Place inspect(const QString &path, Links links)
+Place inspect(const SystemPath &path, Links links)
 {
     Place place;
     if (path.isEmpty()) {
         place.whyNot = QStringLiteral("no such place");
         return place;
     }
-    const QFileInfo info(path);
-    place.exists = info.exists() || info.isSymLink();
+    const FileFacts facts = factsOf(path);
+    place.exists = facts.exists;
+    place.modifiedMs = facts.modifiedMs;
     if (place.exists) {
-        if (info.isSymLink() && links == Links::Refuse)
+        if (facts.isSymLink && links == Links::Refuse)
             place.whyNot = QStringLiteral("it is a symbolic link");
-        else if (!info.isFile())
+        else if (!facts.isFile)
             place.whyNot = QStringLiteral("it is not a plain file");
-        else if (info.size() > SettingsFile::MaxFileSize)
+        else if (facts.size > SettingsFile::MaxFileSize)
             place.whyNot =
                 QStringLiteral("it is larger than %1 bytes").arg(SettingsFile::MaxFileSize);
-        if (info.isFile() && info.size() <= SettingsFile::MaxFileSize) {
+        if (facts.isFile && facts.size <= SettingsFile::MaxFileSize) {
             QString why;
-            place.content = readWhole(path, &why);
+            place.content = readWhole(path, SettingsFile::MaxFileSize, &why);
             if (place.whyNot.isEmpty())
                 place.whyNot = why;
         }
-#ifdef Q_OS_UNIX
-        struct stat st {};
-        if (place.whyNot.isEmpty() && ::stat(QFile::encodeName(path), &st) == 0) {
-            if (st.st_uid != ::geteuid())
-                place.whyNot = QStringLiteral("it belongs to another user");
-            else if (st.st_nlink > 1)
-                place.whyNot = QStringLiteral("it has other hard links");
-        }
-#endif
+        if (place.whyNot.isEmpty() && !facts.ownedByThisUser)
+            place.whyNot = QStringLiteral("it belongs to another user");
+        else if (place.whyNot.isEmpty() && facts.hasOtherHardLinks)
+            place.whyNot = QStringLiteral("it has other hard links");
         // Made read-only by its owner: not replaced, not even by root (who may write anyway).
-        if (place.whyNot.isEmpty() && !info.permission(QFile::WriteOwner))
+        if (place.whyNot.isEmpty() && !facts.ownerMayWrite)
             place.whyNot = QStringLiteral("it is read-only");
         if (place.whyNot.isEmpty() && !withIniValue(*place.content, Section, Key, DefaultPort))
             place.whyNot = QStringLiteral("its encoding cannot be written back");
     }
-    if (place.whyNot.isEmpty() && !mayReplace(info))
+    if (place.whyNot.isEmpty() && !mayReplace(path))
         place.whyNot = QStringLiteral("its folder cannot be written");
     return place;
 }
 
-QString portIn(const std::optional<QByteArray> &content)
+std::optional<QString> portIn(const std::optional<QByteArray> &content)
 {
     const auto value = content ? iniValue(*content, Section, Key) : std::nullopt;
     if (!value)
-        return DefaultPort;
+        return std::nullopt;
     return value->trimmed().left(SettingsFile::MaxValueLength).trimmed();
 }
 
-// Writes the whole text to a new file beside the old one, then puts it in place. Any failure
-// on the way leaves the old file as it was and gives the reason.
-QString replace(const QString &path, const QByteArray &text)
+QString describe(const SystemPath &path, const QString &why)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("cannot create its folder");
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(text) != text.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0 && errno != EINVAL) { // EINVAL: cannot sync, nothing lost
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        file.cancelWriting();
-        return why;
-    }
-#endif
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
-
-QString describe(const QString &path, const QString &why)
-{
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("%1: %2").arg(shownPath(path), why);
 }
 
 } // namespace
 
 SettingsFile::SettingsFile(const QString &besideExecutableDir, const QString &perUserDir)
-    : beside_(besideExecutableDir.isEmpty() ? QString()
-                                            : QDir(besideExecutableDir).filePath(FileName)),
-      perUser_(perUserDir.isEmpty() ? QString() : QDir(perUserDir).filePath(FileName))
+    : SettingsFile(inFolders(systemPath(besideExecutableDir), systemPath(perUserDir)))
 {}
+
+SettingsFile SettingsFile::inFolders(const SystemPath &besideExecutableDir,
+                                     const SystemPath &perUserDir)
+{
+    SettingsFile settings;
+    if (!besideExecutableDir.isEmpty())
+        settings.beside_ = pathIn(besideExecutableDir, FileName);
+    if (!perUserDir.isEmpty())
+        settings.perUser_ = pathIn(perUserDir, FileName);
+    return settings;
+}
 
 SettingsFile SettingsFile::forApplication()
 {
-    const QString program = QCoreApplication::applicationDirPath();
-    const QString config = perUserConfigFolder();
-    return SettingsFile(isInstalledCopy(program) ? QString() : program,
-                        config.isEmpty() ? QString()
-                                         : QDir(config).filePath(QStringLiteral("cid-setup")));
+    const SystemPath program = programFolder();
+    const SystemPath config = perUserConfigFolder();
+    SettingsFile settings =
+        inFolders(program.isEmpty() || isInstalledCopy(program) ? SystemPath() : program,
+                  config.isEmpty() ? SystemPath() : pathIn(config, QStringLiteral("cid-setup")));
+    if (program.isEmpty())
+        settings.besideUnknown_ = QStringLiteral(
+            "the folder this program lies in cannot be found (neither /proc/self/exe nor the "
+            "path it was started from leads to it)");
+    return settings;
 }
 
-QString SettingsFile::readPort() const
+QString SettingsFile::besideExecutablePath() const
+{
+    return beside_.isEmpty() ? QString() : shownPath(beside_);
+}
+
+QString SettingsFile::perUserPath() const
+{
+    return perUser_.isEmpty() ? QString() : shownPath(perUser_);
+}
+
+SettingsFile::StoredPort SettingsFile::storedPort() const
 {
     const Place beside = inspect(beside_, Links::Refuse);
     const Place perUser = inspect(perUser_, Links::Follow);
@@ -182,8 +129,22 @@ QString SettingsFile::readPort() const
     // per-user file, so a per-user file written as late or later holds the last save.
     bool usePerUser = perUser.content.has_value();
     if (usePerUser && beside.whyNot.isEmpty() && beside.exists)
-        usePerUser = QFileInfo(perUser_).lastModified() >= QFileInfo(beside_).lastModified();
-    return portIn(usePerUser ? perUser.content : beside.content);
+        usePerUser = perUser.modifiedMs >= beside.modifiedMs;
+    if (const auto port = portIn(usePerUser ? perUser.content : beside.content))
+        return {*port, {}};
+    // Nothing names a port. Where a file that may name one could not be read, or the program
+    // cannot tell where a file beside it would be, the port is not known.
+    StoredPort stored{DefaultPort, besideUnknown_};
+    if (beside.exists && !beside.content)
+        stored.unknownBecause = describe(beside_, beside.whyNot);
+    else if (perUser.exists && !perUser.content)
+        stored.unknownBecause = describe(perUser_, perUser.whyNot);
+    return stored;
+}
+
+QString SettingsFile::readPort() const
+{
+    return storedPort().text;
 }
 
 SettingsFile::Saved SettingsFile::writePort(const QString &text) const
@@ -191,14 +152,17 @@ SettingsFile::Saved SettingsFile::writePort(const QString &text) const
     Saved saved;
     const Place beside = inspect(beside_, Links::Refuse);
     if (beside_.isEmpty()) {
-        // An installed copy: the per-user file is its only place, nothing to tell.
+        // An installed copy: the per-user file is its only place, nothing to tell; or the
+        // program's own folder is not known.
+        if (!besideUnknown_.isEmpty())
+            saved.problems << QStringLiteral("the file beside the program: ") + besideUnknown_;
     } else if (beside.whyNot.isEmpty()) {
         const auto content =
             withIniValue(beside.content.value_or(QByteArray()), Section, Key, text);
-        const QString why = content ? replace(beside_, *content)
+        const QString why = content ? replaceWhole(beside_, *content)
                                     : QStringLiteral("its encoding cannot hold the text");
         if (why.isEmpty()) {
-            saved.path = beside_;
+            saved.path = shownPath(beside_);
             return saved;
         }
         saved.problems << describe(beside_, why);
@@ -222,11 +186,11 @@ SettingsFile::Saved SettingsFile::writePort(const QString &text) const
     if (why.isEmpty()) {
         const auto content =
             withIniValue(perUser.content.value_or(QByteArray()), Section, Key, text);
-        why = content ? replace(perUser_, *content)
+        why = content ? replaceWhole(perUser_, *content)
                       : QStringLiteral("its encoding cannot hold the text");
     }
     if (why.isEmpty())
-        saved.path = perUser_;
+        saved.path = shownPath(perUser_);
     else
         saved.problems << describe(perUser_, why);
     return saved;

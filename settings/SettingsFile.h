@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SystemPath.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,9 @@ namespace cid {
 // owned by this user with no other hard link. A symbolic link, a hard link, another user's
 // file, a read-only, oversized or unreadable file is never written, whoever runs the program:
 // the per-user file holds the port text instead, and is read from then on. The same holds for
-// the per-user file, but that a symbolic link to it is followed.
+// the per-user file, but that a symbolic link to it is followed. Both are named as the system
+// names them (common/SystemPath.h), whatever bytes the folders' names hold: the file is read
+// and written where the system says, never at a path of another spelling.
 //
 // An installed copy has no place beside itself: it neither reads nor writes a file there, and
 // the per-user file is its only place, for every user (root too). Without a home folder there
@@ -33,19 +37,33 @@ public:
 
     // An empty folder: no such place.
     SettingsFile(const QString &besideExecutableDir, const QString &perUserDir);
+    // The same for folders as the system names them, which need not be UTF-8.
+    static SettingsFile inFolders(const SystemPath &besideExecutableDir,
+                                  const SystemPath &perUserDir);
     // Beside this program (unless it is an installed copy), and the per-user configuration
-    // folder (when there is one).
+    // folder (when there is one), both as the system names them.
     static SettingsFile forApplication();
 
-    QString besideExecutablePath() const { return beside_; }
-    QString perUserPath() const { return perUser_; }
+    // The two files' paths as they are shown (common/SystemPath.h: the path itself where it is
+    // UTF-8 and holds no control character); empty for no such place.
+    QString besideExecutablePath() const;
+    QString perUserPath() const;
 
     // The stored port text without surrounding blanks, at most 254 characters; "1" when no
     // file holds the section and key, or none can be read.
     QString readPort() const;
 
-    // What a save did: where the text went (empty: nowhere), and why each place tried before
-    // it, or every place, failed.
+    // The stored port text, and, when it is "1" only because a file that may name another port
+    // could not be read (or the program cannot tell where its folder is, and with it the file
+    // beside it), why the port is not known.
+    struct StoredPort {
+        QString text;
+        QString unknownBecause;
+    };
+    StoredPort storedPort() const;
+
+    // What a save did: where the text went, as shown (empty: nowhere), and why each place tried
+    // before it, or every place, failed.
     struct Saved {
         QString path;
         QStringList problems;
@@ -55,8 +73,11 @@ public:
     Saved writePort(const QString &text) const;
 
 private:
-    QString beside_;
-    QString perUser_;
+    SettingsFile() = default;
+
+    SystemPath beside_;
+    SystemPath perUser_;
+    QString besideUnknown_; // why there is no place beside the program, where it is not known
 };
 
 } // namespace cid

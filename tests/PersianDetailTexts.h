@@ -15,9 +15,14 @@ inline QString deviceNotFound()
 {
     return QStringLiteral("دستگاهي روي اين پورت پيدا نشد");
 }
+// With what to type, as the English has it: the list of ports, and the option that names the
+// device for a number.
 inline QString deviceNotFoundFix()
 {
-    return QStringLiteral("اتصال دستگاه و شماره پورت را بررسي کنيد.");
+    return QStringLiteral(
+        "اتصال دستگاه و شماره پورت را بررسي کنيد (گزينه \u2066--port-pattern\u2069 "
+        "را هم ببينيد)؛ پورت هاي موجود و شماره آنها: "
+        "\u2066cid-setup --list-ports\u2069");
 }
 inline QString permission()
 {
@@ -64,6 +69,11 @@ inline QString nonePresent()
 inline QString serialNumber()
 {
     return QStringLiteral("سريال");
+}
+// The devices a port number looked for, none of them present.
+inline QString lookedFor()
+{
+    return QStringLiteral("دستگاه هاي جستجو شده: ");
 }
 
 } // namespace cid::texts::detail

@@ -223,6 +223,18 @@ void TestCli::badArguments_data()
     // A negative number is a value, named as such, not a missing one.
     QTest::newRow("negative protocol") << QStringList{"--cli", "--protocol", "-3"} << "\"-3\"";
     QTest::newRow("negative baud") << QStringList{"--cli", "--baud", "-9600"} << "\"-9600\"";
+    // Numbers are digits alone, for the protocol as for the baud rate: no sign, no blanks
+    // (with --simulate, so that a number taken all the same runs on nothing real).
+    QTest::newRow("protocol with a plus sign")
+        << QStringList{"--cli", "--simulate", "--protocol", "+4"} << "\"+4\"";
+    QTest::newRow("protocol after a blank")
+        << QStringList{"--cli", "--simulate", "--protocol", " 4"} << "\" 4\"";
+    QTest::newRow("protocol before a blank")
+        << QStringList{"--cli", "--simulate", "--protocol=4 "} << "\"4 \"";
+    QTest::newRow("baud with a plus sign")
+        << QStringList{"--cli", "--simulate", "--baud", "+9600"} << "\"+9600\"";
+    QTest::newRow("baud after a blank")
+        << QStringList{"--cli", "--simulate", "--baud", " 9600"} << "\" 9600\"";
 }
 
 // The test suite's waits, in the test builds that have them: three sane numbers, or the program

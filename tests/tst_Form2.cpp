@@ -1,3 +1,4 @@
+#include "common/OutsideText.h"
 #include "config/Texts.h"
 #include "sim/PseudoTerminal.h"
 #include "tests/PersianDetailTexts.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -54,6 +56,8 @@ private slots:
     void firstActivationLoadsMainWindowOnce();
     void exitEndsAtOnce();
     void failureUsesAttentionBox();
+    void outsideTextInTheMessageBoxIsShownAsItReads_data();
+    void outsideTextInTheMessageBoxIsShownAsItReads();
     void layoutAndFocus();
     void trafficLogFollowsTheWindow();
     void failingLogIsToldOnceOverTheWindow();
@@ -209,8 +213,9 @@ void TestForm2::failedOkKeepsDialogOpen_data()
     QTest::newRow("rounds above 255") << "255.5" << 9 << "255.5" << notAPort;
     QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('9')) << 9
                                        << QString(40, QLatin1Char('9')) + "\u2026" << notAPort;
+    // Shown as escapes: text from outside never holds a control character in a window either.
     QTest::newRow("control characters")
-        << QString::fromUtf8("\x01\x02\x7f\t") << 0 << "\x01\x02\x7f" << notAPort;
+        << QString::fromUtf8("\x01\x02\x7f\t") << 0 << "\\x01\\x02\\x7f\\x09" << notAPort;
     QTest::newRow("mixed scripts") << QString::fromUtf8("پورت ۳ COM3") << 0 << "COM3" << notAPort;
 }
 
@@ -449,6 +454,68 @@ void TestForm2::failureUsesAttentionBox()
     QVERIFY(captionInside);
     QCOMPARE(direction, Qt::RightToLeft);
     QVERIFY(form2_ && dialog.isVisible());
+}
+
+// A port text from a Setting.ini that came with the copy reaches the message box as the program
+// shows outside text: no control character, no directional control of its own (the detail keeps
+// only its own isolates, as many as for a plain text), and markup shown as it reads, never drawn.
+void TestForm2::outsideTextInTheMessageBoxIsShownAsItReads_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown"); // what the detail quotes of it
+    QTest::newRow("terminal controls")
+        << QStringLiteral("\x1b]0;pwn\x07\x1b[31mRED") << "\\x1b]0;pwn\\x07\\x1b[31mRED";
+    QTest::newRow("directional controls") << QStringLiteral("z\u202e\u2028\u2067\u2069\u200f\u061c")
+                                          << "z\\u202e\\u2028\\u2067\\u2069\\u200f\\u061c";
+    QTest::newRow("markup") << QStringLiteral("<a href=\"file:///etc\">x</a>")
+                            << "<a href=\"file:///etc\">x</a>";
+}
+
+void TestForm2::outsideTextInTheMessageBoxIsShownAsItReads()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    // The message box for a stored text, and its labels' formats.
+    const auto boxFor = [this](const QString &text, QList<Qt::TextFormat> *formats) {
+        cleanup();
+        init();
+        QFile file(settingsPath());
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("[Setting]\nCallerIDPort=" + text.toUtf8() + "\n") < 0)
+            return QString();
+        file.close();
+        Form2 &dialog = openDialog();
+        dialog.messages().setSink({}); // the real message box
+        dialog.show();
+        QString detail;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            detail = box->text() + QLatin1Char('\n') + box->informativeText();
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                *formats << label->textFormat();
+            box->accept();
+        });
+        dialog.ui().Command1->click();
+        return detail;
+    };
+    QList<Qt::TextFormat> formats, plainFormats;
+    const QString detail = boxFor(stored, &formats);
+    const QString plain = boxFor(QStringLiteral("x"), &plainFormats);
+    QVERIFY(!detail.isEmpty());
+    QVERIFY2(detail.contains(shown), qPrintable(detail));
+    for (const QChar c : detail) {
+        const bool isolate = c == u'\u2066' || c == u'\u2069';
+        QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control,
+                 qPrintable(detail));
+        QVERIFY2(isolate || !isDirectionalControl(c.unicode()), qPrintable(detail));
+    }
+    QCOMPARE(detail.count(u'\u2066'), plain.count(u'\u2066'));
+    QCOMPARE(detail.count(u'\u2069'), plain.count(u'\u2069'));
+    QVERIFY(!formats.isEmpty());
+    for (const Qt::TextFormat format : formats)
+        QCOMPARE(format, Qt::PlainText);
 }
 
 void TestForm2::layoutAndFocus()

@@ -1,6 +1,7 @@
 // Which device a port number opens, which ports are present and what the operator is told
 // about them, against fake device lists and a folder of links: no adapter needed.
 #include "cli/PortList.h"
+#include "common/OutsideText.h"
 #include "config/PortErrorText.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialError.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -160,6 +162,8 @@ private slots:
     void everyTextOfTheDetailIsTranslated();
     void anErrorLooksAtThePortsOnce_data();
     void anErrorLooksAtThePortsOnce();
+    void aNumberWithNothingThereNamesWhatItLookedFor_data();
+    void aNumberWithNothingThereNamesWhatItLookedFor();
 };
 
 void TestPortDiscovery::ruleTakesOnlyPresentPorts_data()
@@ -577,6 +581,26 @@ void TestPortDiscovery::detailsInBothLanguages_data()
                        d::deviceNotFound() + " (\u2066No such file or directory\u2069).",
                        d::deviceNotFoundFix(), presentPersian};
 
+    // Port 9 looked for three devices, and none is there.
+    SerialError nowhere{SerialError::Cause::DeviceNotFound,
+                        QStringLiteral("/dev/ttyUSB8"),
+                        QStringLiteral("No such device."),
+                        {},
+                        {},
+                        {},
+                        {},
+                        {QStringLiteral("/dev/ttyUSB8"), QStringLiteral("/dev/ttyACM8"),
+                         QStringLiteral("/dev/ttyS8")}};
+    QTest::newRow("none of the devices a number looks for")
+        << nowhere
+        << QStringList{"looked for: /dev/ttyUSB8, /dev/ttyACM8, /dev/ttyS8", "No such device.",
+                       "Check that the unit is plugged in and that the port number is right "
+                       "(cid-setup --list-ports; see --port-pattern).",
+                       "present: no serial port"}
+        << QStringList{d::lookedFor() + "\u2066/dev/ttyUSB8, /dev/ttyACM8, /dev/ttyS8\u2069",
+                       d::deviceNotFound() + " (\u2066No such device.\u2069).",
+                       d::deviceNotFoundFix(), d::nonePresent()};
+
     // The adapter a port number opened, waited for by its serial number or by its socket.
     SerialError gone{SerialError::Cause::DeviceMissing,
                      QStringLiteral("/dev/ttyUSB0"),
@@ -677,6 +701,13 @@ void TestPortDiscovery::detailsInBothLanguages()
     QFETCH(QStringList, persian);
     QCOMPARE(error.detail().split(QLatin1Char('\n')), english);
     QCOMPARE(persianDetail(error).split(QLatin1Char('\n')), persian);
+    // What the operator can type (a command, an option) is in both.
+    static const QRegularExpression Typed(
+        QStringLiteral("cid-setup --[a-z-]+|--[a-z-]+|sudo [^)]+"));
+    for (const QString &line : english) {
+        for (const QRegularExpressionMatch &typed : Typed.globalMatch(line))
+            QVERIFY2(persianDetail(error).contains(typed.captured()), qPrintable(typed.captured()));
+    }
     // The Persian detail is Persian: no English sentence of the terminal's is left in it.
     for (const QString &line : english) {
         if (line.contains(QLatin1Char(' ')) && !line.startsWith(QLatin1String("/dev")) &&
@@ -685,28 +716,72 @@ void TestPortDiscovery::detailsInBothLanguages()
     }
 }
 
+// The terminal's language: the first that LANGUAGE lists and the program has a translation for
+// (English among them; an empty entry is skipped), else the locale's. In Persian each path and
+// command stands where it can be copied alone: without the isolates the windows keep, with no
+// right-to-left word after it on its line.
 void TestPortDiscovery::terminalFollowsTheUsersLanguage_data()
 {
-    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QByteArray>("language"); // LANGUAGE; null: unset
+    QTest::addColumn<QByteArray>("lang");     // LANG; null: unset
     QTest::addColumn<bool>("persian");
-    QTest::newRow("Persian") << QByteArray("fa_IR.UTF-8") << true;
-    QTest::newRow("English") << QByteArray("en_US.UTF-8") << false;
-    QTest::newRow("C") << QByteArray("C") << false;
-    QTest::newRow("unset") << QByteArray() << false;
+    QTest::newRow("Persian") << QByteArray() << QByteArray("fa_IR.UTF-8") << true;
+    QTest::newRow("English") << QByteArray() << QByteArray("en_US.UTF-8") << false;
+    QTest::newRow("C") << QByteArray() << QByteArray("C") << false;
+    QTest::newRow("unset") << QByteArray() << QByteArray() << false;
+    QTest::newRow("LANGUAGE fa") << QByteArray("fa") << QByteArray("C") << true;
+    QTest::newRow("LANGUAGE with an empty entry first")
+        << QByteArray(":fa") << QByteArray("C") << true;
+    QTest::newRow("LANGUAGE fa, then en") << QByteArray("fa:en") << QByteArray() << true;
+    QTest::newRow("LANGUAGE: none for de, then fa") << QByteArray("de:fa") << QByteArray() << true;
+    QTest::newRow("LANGUAGE en before fa") << QByteArray("en:fa") << QByteArray() << false;
+    QTest::newRow("LANGUAGE lists none with a translation")
+        << QByteArray("de") << QByteArray("fa_IR.UTF-8") << false;
+    QTest::newRow("LANGUAGE empty") << QByteArray("") << QByteArray("fa_IR.UTF-8") << true;
 }
 
 void TestPortDiscovery::terminalFollowsTheUsersLanguage()
 {
+    namespace d = texts::detail;
+    QFETCH(QByteArray, language);
     QFETCH(QByteArray, lang);
     QFETCH(bool, persian);
-    for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES"})
         qunsetenv(variable);
-    if (lang.isNull())
-        qunsetenv("LANG");
-    else
-        qputenv("LANG", lang);
-    const SerialError error = notAPortNumberError(QStringLiteral("x"));
-    QCOMPARE(terminalDetail(error), persian ? persianDetail(error) : error.detail());
+    for (const auto &[variable, value] :
+         {std::pair{"LANGUAGE", language}, std::pair{"LANG", lang}}) {
+        if (value.isNull())
+            qunsetenv(variable);
+        else
+            qputenv(variable, value);
+    }
+    SerialError error{SerialError::Cause::DeviceNotFound,
+                      QStringLiteral("/dev/ttyUSB0"),
+                      QStringLiteral("No such file or directory"),
+                      {},
+                      {},
+                      {{2, Ftdi}, {3, port(QStringLiteral("/dev/ttyACM0"))}}};
+    const QString shown = terminalDetail(error);
+    qunsetenv("LANGUAGE");
+    qunsetenv("LANG");
+    if (!persian) {
+        QCOMPARE(shown, error.detail());
+        return;
+    }
+    QCOMPARE(shown.split(QLatin1Char('\n')),
+             (QStringList{d::device() + "/dev/ttyUSB0",
+                          d::deviceNotFound() + " (No such file or directory).",
+                          QString(d::deviceNotFoundFix()).remove(u'\u2066').remove(u'\u2069'),
+                          d::present().trimmed(), "2 = /dev/ttyUSB1, FTDI FT232R, serial A12345",
+                          "3 = /dev/ttyACM0"}));
+    static const QRegularExpression PathOrCommand(QStringLiteral("(/dev/|cid-setup )\\S*"));
+    static const QRegularExpression RightToLeft(QStringLiteral("[\\x{0600}-\\x{06ff}]"));
+    for (const QString &line : shown.split(QLatin1Char('\n'))) {
+        for (const QRegularExpressionMatch &piece : PathOrCommand.globalMatch(line))
+            QVERIFY2(!line.mid(piece.capturedEnd()).contains(RightToLeft), qPrintable(line));
+        for (const QChar c : line)
+            QVERIFY2(c < u'\u2066' || c > u'\u2069', qPrintable(line));
+    }
 }
 
 // Without a translation for the language (none loaded, or none for German), the detail is the
@@ -813,45 +888,117 @@ void TestPortDiscovery::anErrorLooksAtThePortsOnce()
 
 // Any USB device chooses its own name, maker, product and serial number (and with them its link
 // in /dev/serial/by-id): what is printed or shown of them carries no control character a
-// terminal would act on; each reads as an escape. The JSON keeps the exact text, escaped its way.
+// terminal would act on, and no directional control or line separator that would turn the order
+// of what the operator reads; each reads as an escape. The windows' own isolates stay as many as
+// for a name without them. The JSON keeps the exact text, escaped its way.
 void TestPortDiscovery::namesFromOutsideArePrintedEscaped_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::newRow("device") << "device";
-    QTest::newRow("stable name") << "stableName";
-    QTest::newRow("manufacturer") << "manufacturer";
-    QTest::newRow("product") << "product";
-    QTest::newRow("serial number") << "serialNumber";
+    QTest::addColumn<QString>("hostile");
+    QTest::addColumn<QString>("escaped");
+    // Clears the screen, rings, moves back over the line, and a C1 control sequence introducer.
+    const QString controls = QStringLiteral("x\x1b[2J\x07\r\b\u009b31m");
+    const QString controlsShown = QStringLiteral("x\\x1b[2J\\x07\\x0d\\x08\\x9b31m");
+    // A right-to-left override, a line and a paragraph separator, the isolates, the marks.
+    const QString directional =
+        QStringLiteral("y\u202e1 = \u2028\u2029\u2066\u2067\u2068\u2069\u200e\u200f\u061c");
+    const QString directionalShown = QStringLiteral(
+        "y\\u202e1 = \\u2028\\u2029\\u2066\\u2067\\u2068\\u2069\\u200e\\u200f\\u061c");
+    for (const char *field : {"device", "stableName", "manufacturer", "product", "serialNumber"}) {
+        QTest::addRow("%s, control characters", field) << field << controls << controlsShown;
+        QTest::addRow("%s, directional controls", field)
+            << field << directional << directionalShown;
+    }
 }
 
 void TestPortDiscovery::namesFromOutsideArePrintedEscaped()
 {
     QFETCH(QString, field);
-    // Clears the screen, rings, moves back over the line, and a C1 control sequence introducer.
-    const QString hostile = QStringLiteral("x\x1b[2J\x07\r\b\u009b31m");
-    const QString escaped = QStringLiteral("x\\x1b[2J\\x07\\x0d\\x08\\x9b31m");
-    PresentPort bad = Ftdi;
-    QString *target = field == QLatin1String("device")         ? &bad.device
-                      : field == QLatin1String("stableName")   ? &bad.stableName
-                      : field == QLatin1String("manufacturer") ? &bad.manufacturer
-                      : field == QLatin1String("product")      ? &bad.product
-                                                               : &bad.serialNumber;
-    target->append(hostile);
-    SerialError error;
-    error.device = bad.device;
-    error.present = numberPorts({bad}, {});
-    const QStringList shown = {portListText({bad}, {}), error.detail(), persianDetail(error)};
-    for (const QString &text : shown) {
-        for (const QChar c : text)
+    QFETCH(QString, hostile);
+    QFETCH(QString, escaped);
+    const auto named = [&field](const QString &appended) {
+        PresentPort bad = Ftdi;
+        QString *target = field == QLatin1String("device")         ? &bad.device
+                          : field == QLatin1String("stableName")   ? &bad.stableName
+                          : field == QLatin1String("manufacturer") ? &bad.manufacturer
+                          : field == QLatin1String("product")      ? &bad.product
+                                                                   : &bad.serialNumber;
+        target->append(appended);
+        return bad;
+    };
+    // The list, the detail in English, in Persian on a terminal, and in the window.
+    const auto shownOf = [](const PresentPort &bad) {
+        SerialError error;
+        error.device = bad.device;
+        error.present = numberPorts({bad}, {});
+        qputenv("LANGUAGE", "fa");
+        const QString persianTerminal = terminalDetail(error);
+        qunsetenv("LANGUAGE");
+        return QStringList{portListText({bad}, {}), error.detail(), persianTerminal,
+                           persianDetail(error)};
+    };
+    const PresentPort bad = named(hostile);
+    const QStringList shown = shownOf(bad);
+    const QStringList plain = shownOf(named(QStringLiteral("z")));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QString &text = shown[i];
+        const bool window = i == shown.size() - 1;
+        for (const QChar c : text) {
             QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control,
                      qPrintable(QStringLiteral("U+%1 in: %2").arg(c.unicode(), 4, 16).arg(text)));
+            // The window's detail keeps its own isolates, and only those.
+            const bool ours = window && (c == u'\u2066' || c == u'\u2069');
+            QVERIFY2(ours || !isDirectionalControl(c.unicode()),
+                     qPrintable(QStringLiteral("U+%1 in: %2").arg(c.unicode(), 4, 16).arg(text)));
+        }
+        QCOMPARE(text.count(u'\u2066'), plain[i].count(u'\u2066'));
+        QCOMPARE(text.count(u'\u2069'), plain[i].count(u'\u2069'));
+        if (field != QLatin1String("stableName") || i == 0) // the list alone names the link
+            QVERIFY2(text.contains(escaped), qPrintable(text));
     }
-    if (field != QLatin1String("stableName")) // the list alone names the link
-        QVERIFY2(error.detail().contains(escaped), qPrintable(error.detail()));
-    QVERIFY2(portListText({bad}, {}).contains(escaped), qPrintable(portListText({bad}, {})));
-    const QJsonObject json =
-        QJsonDocument::fromJson(portListJson({bad}, {}).toUtf8()).array()[0].toObject();
-    QCOMPARE(json[field].toString(), *target);
+    const QString json = portListJson({bad}, {});
+    for (const QChar c : json)
+        QVERIFY2(!isDirectionalControl(c.unicode()) && (c == QLatin1Char('\n') || c >= u' '),
+                 qPrintable(json));
+    const QJsonObject parsed = QJsonDocument::fromJson(json.toUtf8()).array()[0].toObject();
+    const QJsonObject ftdi =
+        QJsonDocument::fromJson(portListJson({Ftdi}, {}).toUtf8()).array()[0].toObject();
+    QCOMPARE(parsed[field].toString(), ftdi[field].toString() + hostile); // exactly
+}
+
+// Port 9 with nothing there: the rule looked for three devices, and the message names all three,
+// not only the first. A pattern names one device, and the message that one.
+void TestPortDiscovery::aNumberWithNothingThereNamesWhatItLookedFor_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("named"); // the detail's first line
+    const QString all = QStringLiteral("looked for: /dev/ttyUSB8, /dev/ttyACM8, /dev/ttyS8");
+    QTest::newRow("nothing present") << QStringList{} << "" << all;
+    QTest::newRow("other numbers' devices present")
+        << QStringList{"/dev/ttyUSB0", "/dev/ttyS0"} << "" << all;
+    QTest::newRow("a pattern") << QStringList{} << "/nothing-here/port{n}"
+                               << "/nothing-here/port9";
+}
+
+void TestPortDiscovery::aNumberWithNothingThereNamesWhatItLookedFor()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, pattern);
+    QFETCH(QString, named);
+    SerialLink link;
+    link.setPortPattern(pattern);
+    link.setPortSource([present] { return devices(present); });
+    QVERIFY(link.setCommPort(9));
+    QVERIFY(!link.setPortOpen(true));
+    const SerialError error = link.lastError();
+    QCOMPARE(error.cause, SerialError::Cause::DeviceNotFound);
+    QCOMPARE(error.detail().section(QLatin1Char('\n'), 0, 0), named);
+    qputenv("LANGUAGE", "fa");
+    const QString persian = terminalDetail(error);
+    qunsetenv("LANGUAGE");
+    QVERIFY2(persian.section(QLatin1Char('\n'), 0, 0).endsWith(named.section(QLatin1Char(' '), 2)),
+             qPrintable(persian));
 }
 
 QTEST_GUILESS_MAIN(TestPortDiscovery)

@@ -9,10 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +85,52 @@ private:
     QByteArray old_;
 };
 
+// The names in a folder as the system spells them, "." and ".." left out.
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file's bytes at a path of any spelling; null when there is none.
+QByteArray bytesAt(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return {};
+    QByteArray bytes("");
+    char block[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, block, sizeof block)) > 0)
+        bytes.append(block, n);
+    ::close(fd);
+    return bytes;
+}
+
+bool putBytes(const QByteArray &path, const QByteArray &bytes, mode_t mode = 0644)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (fd < 0)
+        return false;
+    const bool whole = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && whole;
+}
+
+// Qt cannot name what lies in a folder whose name is not UTF-8, nor remove it.
+void removeAll(const QTemporaryDir &dir)
+{
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()});
+}
+
 } // namespace
 
 class TestSettingsFile : public QObject {
@@ -110,6 +162,11 @@ private slots:
     void installedCopyIsToldByItsPlace_data();
     void installedCopyIsToldByItsPlace();
     void installedCopyKeepsNothingBesideItself();
+    void foldersAreTheOnesTheSystemNames_data();
+    void foldersAreTheOnesTheSystemNames();
+    void installedLayoutInAFolderOfAnyName();
+    void portThatCannotBeReadIsNotKnown_data();
+    void portThatCannotBeReadIsNotKnown();
 };
 
 // What the dialog shows for a given Setting.ini (a null content: no file at all).
@@ -302,6 +359,7 @@ void TestSettingsFile::storedTextReadsBackTheSame()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QTemporaryDir dir;
+    const auto removed = qScopeGuard([&dir] { removeAll(dir); });
     const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
     QVERIFY(settings.writePort(QStringLiteral("1")).stored());
     QVERIFY(settings.writePort(typed).stored());
@@ -722,7 +780,7 @@ void TestSettingsFile::installedCopyIsToldByItsPlace()
         QVERIFY(QDir().mkpath(folder));
         writeBytes(QDir(folder).filePath(QStringLiteral("cid-setup-gui.so")), "module");
     }
-    QCOMPARE(isInstalledCopy(folder), installed);
+    QCOMPARE(isInstalledCopy(systemPath(folder)), installed);
 }
 
 // This program, built in its build tree, keeps its file beside itself; the same file names no
@@ -730,7 +788,7 @@ void TestSettingsFile::installedCopyIsToldByItsPlace()
 // the installed program itself).
 void TestSettingsFile::installedCopyKeepsNothingBesideItself()
 {
-    QVERIFY(!isInstalledCopy(QCoreApplication::applicationDirPath()));
+    QVERIFY(!isInstalledCopy(systemPath(QCoreApplication::applicationDirPath())));
     QCOMPARE(SettingsFile::forApplication().besideExecutablePath(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Setting.ini")));
 
@@ -744,6 +802,157 @@ void TestSettingsFile::installedCopyKeepsNothingBesideItself()
     QCOMPARE(saved.problems, QStringList()); // nothing beside it to complain of
     QCOMPARE(installed.readPort(), QStringLiteral("6"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+// A folder's name is bytes, and need not be UTF-8. The file beside a copy in such a folder, and
+// the per-user file under such a home, are read and written where the system says, and nowhere
+// else (Qt would read such a name as another, and make that folder); what is said of them shows
+// the bytes that are not UTF-8 as escapes. In a home of that kind the file beside the program
+// is made read-only, so that the text goes to the per-user file.
+void TestSettingsFile::foldersAreTheOnesTheSystemNames_data()
+{
+    QTest::addColumn<QByteArray>("name"); // of the program's folder, or of the home folder
+    QTest::addColumn<bool>("home");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("program folder, plain") << QByteArray("copy") << false << "copy";
+    QTest::newRow("program folder, Persian")
+        << QByteArray("\xd9\xbe\xd9\x88\xd8\xb1\xd8\xaa") << false << QString::fromUtf8("پورت");
+    QTest::newRow("program folder, not UTF-8") << QByteArray("caf\xe9") << false << "caf\\xe9";
+    QTest::newRow("program folder, control characters")
+        << QByteArray("x\x1b[2J\xe2\x80\xae") << false << "x\\x1b[2J\\u202e";
+    QTest::newRow("home, plain") << QByteArray("home") << true << "home";
+    QTest::newRow("home, not UTF-8") << QByteArray("h\xe9me") << true << "h\\xe9me";
+}
+
+void TestSettingsFile::foldersAreTheOnesTheSystemNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, home);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const auto removed = qScopeGuard([&dir] { removeAll(dir); });
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray folder = root + '/' + name;
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    QByteArray bin = folder;
+    QByteArray user = root + "/user";
+    QString shownFile = dir.path() + QLatin1Char('/') + shown + QStringLiteral("/Setting.ini");
+    std::optional<ScopedVariable> config, homeVariable;
+    if (home) {
+        bin = root + "/bin";
+        QCOMPARE(::mkdir(bin.constData(), 0700), 0);
+        QVERIFY(putBytes(bin + "/Setting.ini", "[Setting]\nCallerIDPort=77\n", 0444));
+        config.emplace("XDG_CONFIG_HOME", QByteArray());
+        homeVariable.emplace("HOME", folder);
+        QCOMPARE(perUserConfigFolder(), folder + "/.config");
+        user = perUserConfigFolder() + "/cid-setup";
+        shownFile = dir.path() + QLatin1Char('/') + shown +
+                    QStringLiteral("/.config/cid-setup/Setting.ini");
+    } else {
+        QVERIFY(putBytes(bin + "/Setting.ini", "[Setting]\r\nCallerIDPort=77\r\n"));
+    }
+    const SettingsFile settings = SettingsFile::inFolders(bin, user);
+    QCOMPARE(settings.readPort(), QStringLiteral("77"));
+
+    const SettingsFile::Saved saved = settings.writePort(QStringLiteral("5"));
+    QCOMPARE(saved.path, shownFile);
+    QCOMPARE(saved.problems.size(), home ? 1 : 0);
+    const QByteArray file = home ? user + "/Setting.ini" : bin + "/Setting.ini";
+    if (home)
+        QVERIFY2(bytesAt(file).contains("CallerIDPort=5"), bytesAt(file).constData());
+    else
+        QCOMPARE(bytesAt(file), QByteArray("[Setting]\r\nCallerIDPort=5\r\n"));
+    QCOMPARE(settings.readPort(), QStringLiteral("5"));
+    // Nothing was made under another spelling of the name.
+    const QList<QByteArray> made = home ? QList<QByteArray>{"bin", name} : QList<QByteArray>{name};
+    QList<QByteArray> expected = made;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(namesIn(root), expected);
+    QCOMPARE(namesIn(home ? user : bin), QList<QByteArray>{"Setting.ini"});
+}
+
+// The installed layout (the module's folder beside the program's) tells an installed copy
+// wherever it lies, in a folder whose name is not UTF-8 too.
+void TestSettingsFile::installedLayoutInAFolderOfAnyName()
+{
+    QTemporaryDir dir;
+    const auto removed = qScopeGuard([&dir] { removeAll(dir); });
+    const QByteArray prefix = QFile::encodeName(dir.path()) + "/caf\xe9";
+    for (const QByteArray &folder :
+         {prefix, prefix + "/bin", prefix + "/lib", prefix + "/lib/x86_64-linux-gnu",
+          prefix + "/lib/x86_64-linux-gnu/cid-setup", prefix + "/lib/cid-setup", prefix + "/lib64",
+          prefix + "/lib64/cid-setup"})
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    QVERIFY(isInstalledCopy(prefix + "/bin"));
+    const QByteArray portable = QFile::encodeName(dir.path()) + "/portable\xe9";
+    QCOMPARE(::mkdir(portable.constData(), 0700), 0);
+    QVERIFY(!isInstalledCopy(portable));
+}
+
+// The stored port where a file that may hold it cannot be read: "1" for the dialog, which shows
+// it, but not known, so that the headless mode does not run on it.
+void TestSettingsFile::portThatCannotBeReadIsNotKnown_data()
+{
+    QTest::addColumn<QString>("beside");  // "folder", "oversized", "no key", or "" for none
+    QTest::addColumn<QString>("perUser"); // "folder", "8", or "" for none
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("unknownBecause"); // what it says; empty: known
+    QTest::newRow("no file at all") << ""
+                                    << ""
+                                    << "1"
+                                    << "";
+    QTest::newRow("a folder beside the program") << "folder"
+                                                 << ""
+                                                 << "1"
+                                                 << "Setting.ini: it is not a plain file";
+    QTest::newRow("beside the program, too large")
+        << "oversized"
+        << ""
+        << "1"
+        << "Setting.ini: it is larger than 16777216 bytes";
+    QTest::newRow("a folder beside the program, the per-user file names 8") << "folder"
+                                                                            << "8"
+                                                                            << "8"
+                                                                            << "";
+    QTest::newRow("no key beside the program, a folder for the per-user file")
+        << "no key"
+        << "folder"
+        << "1"
+        << "user/Setting.ini: it is not a plain file";
+    QTest::newRow("no key anywhere") << "no key"
+                                     << ""
+                                     << "1"
+                                     << "";
+}
+
+void TestSettingsFile::portThatCannotBeReadIsNotKnown()
+{
+    QFETCH(QString, beside);
+    QFETCH(QString, perUser);
+    QFETCH(QString, port);
+    QFETCH(QString, unknownBecause);
+    QTemporaryDir dir;
+    const SettingsFile settings(dir.path(), dir.filePath(QStringLiteral("user")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("user")));
+    if (beside == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Setting.ini")));
+    else if (beside == QLatin1String("oversized"))
+        writeBytes(settings.besideExecutablePath(),
+                   "[Setting]\nCallerIDPort=77\n" + QByteArray(SettingsFile::MaxFileSize, ';'));
+    else if (beside == QLatin1String("no key"))
+        writeBytes(settings.besideExecutablePath(), "[Setting]\nPort=77\n");
+    if (perUser == QLatin1String("folder"))
+        QVERIFY(QDir(dir.filePath(QStringLiteral("user"))).mkdir(QStringLiteral("Setting.ini")));
+    else if (!perUser.isEmpty())
+        writeBytes(settings.perUserPath(), "[Setting]\nCallerIDPort=" + perUser.toUtf8() + "\n");
+
+    const SettingsFile::StoredPort stored = settings.storedPort();
+    QCOMPARE(stored.text, port);
+    QCOMPARE(settings.readPort(), port);
+    if (unknownBecause.isEmpty())
+        QCOMPARE(stored.unknownBecause, QString());
+    else
+        QVERIFY2(stored.unknownBecause.endsWith(unknownBecause), qPrintable(stored.unknownBecause));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

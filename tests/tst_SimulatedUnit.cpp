@@ -62,6 +62,8 @@ private slots:
     void toolCleansUpOnEverySignal();
     void toolLogsWhatTheUnitNowHolds_data();
     void toolLogsWhatTheUnitNowHolds();
+    void toolRefusesWhatItWouldIgnore_data();
+    void toolRefusesWhatItWouldIgnore();
 };
 
 void TestSimulatedUnit::parsesScenarios_data()
@@ -539,6 +541,57 @@ void TestSimulatedUnit::toolLogsWhatTheUnitNowHolds()
     QVERIFY2(line(reply).endsWith(answer), qPrintable(line(reply)));
     tool.terminate();
     QVERIFY(tool.waitForFinished(10000));
+}
+
+// cid-unit-sim takes nothing it would not use: arguments it has no place for, an option given
+// twice (which of two links?), an unknown option or scenario word all end it at once, with one
+// line naming what is wrong (outside text as the program shows it), the status of wrong
+// arguments, and no link made.
+void TestSimulatedUnit::toolRefusesWhatItWouldIgnore_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "@": the test's folder
+    QTest::addColumn<QString>("named");
+    QTest::newRow("an argument of no option")
+        << QStringList{"--link", "@/unit", "extra"} << "\"extra\"";
+    QTest::newRow("--link twice") << QStringList{"--link", "@/unit", "--link", "@/other"}
+                                  << "--link";
+    QTest::newRow("--scenario twice")
+        << QStringList{"--link", "@/unit", "--scenario", "all", "--scenario", "silent"}
+        << "--scenario";
+    QTest::newRow("unknown option") << QStringList{"--link", "@/unit", "--fast"} << "fast";
+    QTest::newRow("unknown option holding control characters")
+        << QStringList{"--link", "@/unit", QString::fromUtf8("--x\x1b[2J\u202e\u2028")}
+        << "x\\x1b[2J\\u202e\\u2028";
+    QTest::newRow("unknown scenario word")
+        << QStringList{"--link", "@/unit", "--scenario", "quick"} << "quick";
+}
+
+void TestSimulatedUnit::toolRefusesWhatItWouldIgnore()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    for (QString &argument : arguments)
+        argument.replace(QLatin1Char('@'), dir.path());
+    QProcess tool;
+    tool.start(QStringLiteral(CID_UNIT_SIM_BIN), arguments);
+    const bool ended = tool.waitForFinished(20000);
+    if (!ended) {
+        tool.kill();
+        tool.waitForFinished();
+    }
+    QVERIFY2(ended, "it runs");
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 64);
+    const QByteArray err = tool.readAllStandardError();
+    QVERIFY2(err.startsWith("cid-unit-sim: ") && err.count('\n') == 1 && err.endsWith('\n'),
+             err.constData());
+    QVERIFY2(QString::fromUtf8(err).contains(named), err.constData());
+    for (const char c : err)
+        QVERIFY2(static_cast<unsigned char>(c) >= 0x20 || c == '\n', err.constData());
+    QVERIFY(!QString::fromUtf8(err).contains(QChar(0x202e)));
+    QVERIFY(tool.readAllStandardOutput().isEmpty());
+    QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedUnit)

@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>Check that the unit is plugged in and that the port number is right (cid-setup --list-ports; see --port-pattern).</source>
-        <translation>اتصال دستگاه و شماره پورت را بررسي کنيد.</translation>
+        <translation>اتصال دستگاه و شماره پورت را بررسي کنيد (گزينه ⁦--port-pattern⁩ را هم ببينيد)؛ پورت هاي موجود و شماره آنها: ⁦cid-setup --list-ports⁩</translation>
     </message>
     <message>
         <source>This user may not open the device: add the user to the group that owns it (sudo usermod -aG %1 $USER) and log in again.</source>
@@ -122,6 +122,15 @@
     <message>
         <source>Start the program again to open the device anew.</source>
         <translation>براي باز کردن دوباره دستگاه، برنامه را دوباره اجرا کنيد.</translation>
+    </message>
+    <message>
+        <source>present:</source>
+        <comment>heading of the ports present, one a line below it</comment>
+        <translation>پورت هاي موجود:</translation>
+    </message>
+    <message>
+        <source>looked for: %1</source>
+        <translation>دستگاه هاي جستجو شده: ⁦%1⁩</translation>
     </message>
 </context>
 </TS>

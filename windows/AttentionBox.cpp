@@ -2,6 +2,7 @@
 
 #include "config/Texts.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include <memory>
@@ -21,6 +22,11 @@ QMessageBox *attentionBox(QWidget *parent, const QString &text, const QString &d
         box->setInformativeText(detail);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
+    // Plain text, always: a text from outside that looks like markup ("<img src=...>" typed as
+    // the port) is shown as it reads, never drawn or followed as a link.
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     return box;
 }
 

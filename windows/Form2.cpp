@@ -11,7 +11,6 @@
 #include "windows/WindowLook.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 namespace cid {
 
@@ -48,13 +47,13 @@ void Form2::Command1Click()
 {
     const QString text = ui_->TPort->text();
     // A save that failed does not stop the dialog: the port is opened all the same. Where the
-    // text could not go, and where it went instead, is told on standard error.
+    // text could not go, and where it went instead, is told on standard error (the paths as
+    // the settings show them).
     const SettingsFile::Saved saved = settings_.writePort(text);
     for (const QString &problem : saved.problems)
-        qWarning("cid-setup: cannot store the port text in %s", qPrintable(problem));
+        qWarning("cid-setup: cannot store the port text in %s", problem.toUtf8().constData());
     if (!saved.problems.isEmpty() && saved.stored())
-        qWarning("cid-setup: stored it in %s instead",
-                 qPrintable(QDir::toNativeSeparators(saved.path)));
+        qWarning("cid-setup: stored it in %s instead", saved.path.toUtf8().constData());
     else if (!saved.stored())
         qWarning("cid-setup: the port text was not stored");
 

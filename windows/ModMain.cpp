@@ -1,5 +1,6 @@
 #include "windows/ModMain.h"
 
+#include "common/OutsideText.h"
 #include "config/Texts.h"
 #include "windows/FontFit.h"
 #include "windows/Form1.h"
@@ -60,8 +61,10 @@ ModMain::ModMain(SettingsFile settings, Session &session)
     // A write to the traffic log that fails is told once, over the window in front; the
     // program goes on without a whole log.
     logFailures_ =
-        QObject::connect(&session_, &Session::logWriteFailed, [this](const QString &why) {
-            std::fprintf(stderr, "cid-setup: cannot write the traffic log: %s\n", qPrintable(why));
+        QObject::connect(&session_, &Session::logWriteFailed, [this](const QString &reason) {
+            const QString why = shownText(reason);
+            std::fprintf(stderr, "cid-setup: cannot write the traffic log: %s\n",
+                         why.toUtf8().constData());
             if (form2_ && form2_->isVisible())
                 form2_->messages().notify(texts::logNotWritten(), why);
             else if (form1_)

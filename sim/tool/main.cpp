@@ -2,6 +2,7 @@
 // serial terminal) without hardware. Logs what crosses the line until interrupted.
 #include "common/ByteText.h"
 #include "common/FatalSignals.h"
+#include "common/OutsideText.h"
 #include "common/TerminationSignals.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr int WrongArguments = 64; // EX_USAGE
 
 void log(const QString &line)
 {
@@ -56,7 +59,7 @@ int main(int argc, char *argv[])
         QStringLiteral("A simulated caller-ID unit on a pseudo-terminal.\n\nScenario words "
                        "(comma-separated):\n  ") +
         cid::sim::Scenario::help().join(QStringLiteral("\n  ")));
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Path of a symbolic link to the terminal."),
                                   QStringLiteral("PATH"));
@@ -65,13 +68,28 @@ int main(int argc, char *argv[])
                                       QStringLiteral("SCENARIO"));
     parser.addOption(link);
     parser.addOption(scenario);
-    parser.process(app);
-
+    // Nothing it would not use: an argument it has no place for, an option given twice (which
+    // of two links?), an unknown option or scenario word ends it with the status of wrong
+    // arguments (EX_USAGE), as cid-setup ends.
+    QString wrong;
+    if (!parser.parse(QCoreApplication::arguments()))
+        wrong = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        wrong =
+            QStringLiteral("\"%1\" belongs to no option").arg(parser.positionalArguments().first());
+    else if (parser.values(link).size() > 1)
+        wrong = QStringLiteral("--link names one link");
+    else if (parser.values(scenario).size() > 1)
+        wrong = QStringLiteral("--scenario takes one scenario (words joined by commas)");
+    if (wrong.isEmpty() && parser.isSet(help))
+        parser.showHelp(0);
     QString error;
-    const auto chosen = cid::sim::Scenario::parse(parser.value(scenario), &error);
+    const auto chosen =
+        wrong.isEmpty() ? cid::sim::Scenario::parse(parser.value(scenario), &error) : std::nullopt;
     if (!chosen) {
-        std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(error));
-        return 64;
+        std::fprintf(stderr, "cid-unit-sim: %s (try --help)\n",
+                     cid::shownText(wrong.isEmpty() ? error : wrong).toUtf8().constData());
+        return WrongArguments;
     }
     // Every signal that would end the tool ends its event loop instead, so the link is removed
     // on the way out. Taken over before the link is made: a signal that comes as soon as the
@@ -105,10 +123,12 @@ int main(int argc, char *argv[])
                      [] { log(QStringLiteral("the program closed the port")); });
     QObject::connect(&unit, &cid::sim::SimulatedUnit::unplugged,
                      [] { log(QStringLiteral("unplugged")); });
-    QObject::connect(&unit, &cid::sim::SimulatedUnit::pluggedIn,
-                     [&unit] { log(QStringLiteral("plugged in at %1").arg(unit.portPath())); });
+    QObject::connect(&unit, &cid::sim::SimulatedUnit::pluggedIn, [&unit] {
+        log(QStringLiteral("plugged in at %1").arg(cid::shownText(unit.portPath())));
+    });
     if (!unit.start(parser.value(link))) {
-        std::fprintf(stderr, "cid-unit-sim: %s\n", qPrintable(unit.errorString()));
+        std::fprintf(stderr, "cid-unit-sim: %s\n",
+                     cid::shownText(unit.errorString()).toUtf8().constData());
         return 1;
     }
     if (const QByteArray made = QFile::encodeName(parser.value(link));
