@@ -28,7 +28,7 @@ SystemPath systemPath(const QString &path)
 
 QString shownPath(const SystemPath &path)
 {
-    return shownText(QDir::toNativeSeparators(path));
+    return shownText(path);
 }
 
 SystemPath pathIn(const SystemPath &folder, QStringView name)

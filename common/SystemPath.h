@@ -19,8 +19,8 @@ using SystemPath = QByteArray;
 
 // A path that Qt names (from a dialog, a temporary folder), as the system spells it.
 SystemPath systemPath(const QString &path);
-// The path for people: as the outside text rule shows it (bytes that are not UTF-8 as \xNN),
-// with the system's own separators.
+// The path for people: as the outside text rule shows it (bytes that are not UTF-8 as \xNN).
+// On Windows with Qt's separators, as Qt names it (QDir::toNativeSeparators gives the system's).
 QString shownPath(const SystemPath &path);
 
 // "folder/name" (with the system's separator), for a name of the program's own.

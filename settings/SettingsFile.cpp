@@ -4,6 +4,8 @@
 #include "settings/IniText.h"
 #include "settings/ProgramPlace.h"
 
+#include <QDir>
+
 #include <optional>
 
 namespace cid {
@@ -76,7 +78,7 @@ std::optional<QString> portIn(const std::optional<QByteArray> &content)
 
 QString describe(const SystemPath &path, const QString &why)
 {
-    return QStringLiteral("%1: %2").arg(shownPath(path), why);
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(shownPath(path)), why);
 }
 
 } // namespace

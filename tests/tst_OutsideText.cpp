@@ -180,6 +180,9 @@ void TestOutsideText::outsideTextReachesTheTerminalShown_data()
                             << QByteArray() << 64 << QString();
     QTest::newRow("--simulate") << QStringList{"--cli", "--simulate=" + Hostile} << QStringList{}
                                 << QByteArray() << 64 << QString();
+    // The windows name the display they could not open.
+    QTest::newRow("DISPLAY") << QStringList{} << QStringList{"DISPLAY=" + Hostile} << QByteArray()
+                             << 69 << QString();
     // A file where the temporary folder should be.
     QTest::newRow("TMPDIR of the simulated unit")
         << QStringList{"--cli", "--simulate"} << QStringList{"TMPDIR=@/" + Hostile} << QByteArray()

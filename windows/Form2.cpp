@@ -11,6 +11,7 @@
 #include "windows/WindowLook.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace cid {
 
@@ -53,7 +54,8 @@ void Form2::Command1Click()
     for (const QString &problem : saved.problems)
         qWarning("cid-setup: cannot store the port text in %s", problem.toUtf8().constData());
     if (!saved.problems.isEmpty() && saved.stored())
-        qWarning("cid-setup: stored it in %s instead", saved.path.toUtf8().constData());
+        qWarning("cid-setup: stored it in %s instead",
+                 QDir::toNativeSeparators(saved.path).toUtf8().constData());
     else if (!saved.stored())
         qWarning("cid-setup: the port text was not stored");
 
