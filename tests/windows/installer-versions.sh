@@ -117,7 +117,7 @@ for _ in $(seq 20); do
     signature=$(identify -format '%#' "$work/page.png")
     [ "$signature" = "$drawn" ] && break
     drawn=$signature
-    cp "$work/page.png" "$pictures/installer-installed-copy.png"
+    cp "$work/page.png" "$pictures/windows-installer-installed-copy.png"
     sleep 0.3
 done
 installer_press "$pages" Return
