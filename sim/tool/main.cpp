@@ -44,7 +44,10 @@ char linkAtFault[1024];
 
 void removeLinkAtFault()
 {
-    if (linkAtFault[0] != '\0')
+    // Only a link to a pseudo-terminal, which is what the unit makes there.
+    char target[16] = {};
+    if (linkAtFault[0] != '\0' && ::readlink(linkAtFault, target, sizeof target - 1) > 0 &&
+        std::strncmp(target, "/dev/pts/", 9) == 0)
         ::unlink(linkAtFault);
 }
 
@@ -126,15 +129,17 @@ int main(int argc, char *argv[])
     QObject::connect(&unit, &cid::sim::SimulatedUnit::pluggedIn, [&unit] {
         log(QStringLiteral("plugged in at %1").arg(cid::shownText(unit.portPath())));
     });
-    if (!unit.start(parser.value(link))) {
-        std::fprintf(stderr, "cid-unit-sim: %s\n",
-                     cid::shownText(unit.errorString()).toUtf8().constData());
-        return 1;
-    }
+    // Known to the fault handler before the link is made: a fault as soon as it stands must
+    // find it.
     if (const QByteArray made = QFile::encodeName(parser.value(link));
         !made.isEmpty() && made.size() < qsizetype(sizeof linkAtFault)) {
         std::memcpy(linkAtFault, made.constData(), std::size_t(made.size()) + 1);
         cid::undoAtFatalSignal(removeLinkAtFault);
+    }
+    if (!unit.start(parser.value(link))) {
+        std::fprintf(stderr, "cid-unit-sim: %s\n",
+                     cid::shownText(unit.errorString()).toUtf8().constData());
+        return 1;
     }
     return QCoreApplication::exec();
 }
