@@ -26,6 +26,14 @@ bool sameDevice(const QString &named, const PresentPort &port)
 }
 #endif
 
+// Two USB devices of one make with one serial number (both empty: neither has one).
+bool sameMakeAndSerial(const DeviceIdentity &a, const DeviceIdentity &b)
+{
+    return a.kind == DeviceIdentity::Kind::Usb && b.kind == DeviceIdentity::Kind::Usb &&
+           a.vendorId == b.vendorId && a.productId == b.productId &&
+           a.serialNumber == b.serialNumber;
+}
+
 } // namespace
 
 QString portDevicePath(int portNumber, const QString &pattern, const QList<PresentPort> &present)
@@ -89,10 +97,7 @@ OpenedDevice openedDeviceOf(const QString &device, const QList<PresentPort> &pre
     opened.bySocket =
         mine.serialNumber.isEmpty() ||
         std::any_of(present.begin(), present.end(), [&mine](const PresentPort &port) {
-            const DeviceIdentity &other = port.identity;
-            return other.kind == DeviceIdentity::Kind::Usb && other.vendorId == mine.vendorId &&
-                   other.productId == mine.productId && other.serialNumber == mine.serialNumber &&
-                   other.socket != mine.socket;
+            return sameMakeAndSerial(port.identity, mine) && port.identity.socket != mine.socket;
         });
     return opened;
 }
@@ -113,9 +118,8 @@ QString reopenedDevicePath(const OpenedDevice &opened, const QList<PresentPort> 
     QStringList sockets;
     for (const PresentPort &port : present) {
         const DeviceIdentity &other = port.identity;
-        if (other.kind == DeviceIdentity::Kind::Usb && other.vendorId == mine.vendorId &&
-            other.productId == mine.productId && other.serialNumber == mine.serialNumber &&
-            other.interfaceNumber == mine.interfaceNumber && other.portNumber == mine.portNumber) {
+        if (sameMakeAndSerial(other, mine) && other.interfaceNumber == mine.interfaceNumber &&
+            other.portNumber == mine.portNumber) {
             same << &port;
             if (!sockets.contains(other.socket))
                 sockets << other.socket;
