@@ -3,7 +3,8 @@
 
 # Cross-building and packaging the Windows edition.
 CID_WINDOWS_BUILD_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64-posix
-  binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-l10n-tools python3 nsis xz-utils"
+  binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools python3
+  nsis xz-utils"
 # Running it and its tests under wine: a Persian system locale, an X server, Tahoma.
 CID_WINDOWS_TEST_PACKAGES="wine64 wine fonts-wine fonts-dejavu-core fonts-noto-core locales
   xvfb openbox xdotool imagemagick"

@@ -1,32 +1,26 @@
 # The program's own texts in other languages than English (the error details; the operator
 # texts the windows are designed with stay as they are): one cid-setup_<language>.ts a language,
-# made and kept up to date with lupdate. A build turns them into .qm files with the host's
-# lrelease (Debian: qt6-l10n-tools), for the Windows cross-build too, and embeds them as
-# resources under :/cid/translations. A new language is one more file here and in this list.
+# made and kept up to date with lupdate. A build turns them into .qm files with Qt's lrelease
+# and embeds them as resources under :/cid/translations. A new language is one more file here
+# and in this list.
 # A right-to-left translation keeps each piece of Latin text (a path, the system's words, a
 # command) between U+2066 and U+2069 (left-to-right isolate, pop directional isolate), as the
 # Persian one does: invisible in most editors, shown by Qt Linguist.
 set(CID_TRANSLATIONS ${CMAKE_CURRENT_LIST_DIR}/cid-setup_fa.ts)
 
-# Where Qt keeps its host tools: the Qt in use (a native build) or the host's (a cross-build).
-find_program(CID_LRELEASE lrelease
-    HINTS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS} ${QT_HOST_PATH}/${QT6_HOST_INFO_BINDIR}
-        /usr/lib/qt6/bin
-    REQUIRED)
+# Qt's Linguist tools package (Debian: qt6-tools-dev, with lrelease and lupdate from
+# qt6-l10n-tools). A cross-build finds the host's, as Qt looks for every *Tools package under
+# QT_HOST_PATH: the Qt for Windows archive holds no Linguist tools of its own, and needs none.
+find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
 
-# cid_add_translations(TARGET): TARGET carries the translations.
+# cid_add_translations(TARGET): TARGET carries the translations. Qt's qt_add_translations
+# would also make an lupdate target from TARGET's sources alone, and our texts come from
+# several folders (tests/check-translations.sh runs lupdate over all of them), so the .qm files
+# are made and embedded in two steps.
 function(cid_add_translations target)
-    set(qm_files "")
-    foreach(ts IN LISTS CID_TRANSLATIONS)
-        get_filename_component(name ${ts} NAME_WE)
-        set(qm ${CMAKE_CURRENT_BINARY_DIR}/translations/${name}.qm)
-        add_custom_command(OUTPUT ${qm}
-            COMMAND ${CID_LRELEASE} -silent ${ts} -qm ${qm}
-            DEPENDS ${ts}
-            COMMENT "Translation ${name}.qm"
-            VERBATIM)
-        list(APPEND qm_files ${qm})
-    endforeach()
+    set_source_files_properties(${CID_TRANSLATIONS} PROPERTIES OUTPUT_LOCATION translations)
+    qt_add_lrelease(${target} TS_FILES ${CID_TRANSLATIONS} OPTIONS -silent
+        QM_FILES_OUTPUT_VARIABLE qm_files)
     qt_add_resources(${target} "cid_translations" PREFIX "/cid/translations"
         BASE ${CMAKE_CURRENT_BINARY_DIR}/translations FILES ${qm_files})
 endfunction()
