@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows lane: installs what it needs, cross-builds the Windows edition with its tests
-# and packages (scripts/build-windows.sh), and runs under wine, through CTest, in a fresh
-# wine prefix under build/windows with one wineserver for the whole batch:
+# The Windows lane: installs what it needs, cross-builds the Windows edition as it ships
+# (scripts/build-windows.sh: build/windows, without tests or test seams) and again with its
+# tests (build/windows-tests), and runs under wine, through CTest, in a fresh wine prefix under
+# build/windows-tests with one wineserver for the whole batch:
 #   - the core and headless tests built for Windows (number reader, checked types, reply
 #     parser, command codes, settings file, in-process unit, traffic log, the headless mode
 #     end to end);
@@ -15,11 +16,11 @@
 #   - a crash is a failure: the prefix has no debugger to take it;
 #   - the windows on an X server (Xvfb): dialog, OK, main window, Start, success panel
 #     (once more against a unit that answers at once, interleaved, one byte at a time),
-#     with pictures in build/windows/windows-pictures (CID_UPDATE_PICTURES=1 copies them to
+#     with pictures in build/windows-tests/windows-pictures (CID_UPDATE_PICTURES=1 copies them to
 #     docs/pictures);
 #   - the port dialog at 150 % (144 dots per inch), drawn at that size by Qt;
-#   - the packages: both Qt Serial Port patches with its source, the licence texts, the
-#     console twin needing Qt Core only;
+#   - the packages as they ship: both Qt Serial Port patches with its source, the licence
+#     texts, the console twin needing Qt Core only, no test seam in them;
 #   - the installer: /S, a run of the installed program, settings in %APPDATA%, uninstall
 #     (waited for as README.txt says, then /S alone); installed again into other folders (one
 #     copy registered, no program file left) and by version, against the next version's
@@ -51,18 +52,26 @@ host=$(cd "$host" && pwd)
 locales=$PWD/build/windows-locales
 [ -d "$locales/fa_IR.UTF-8" ] || { mkdir -p "$locales" && localedef -i fa_IR -f UTF-8 "$locales/fa_IR.UTF-8"; }
 
-CID_WINDOWS_TESTS=ON scripts/build-windows.sh -DCID_HOST_BUILD="$host" \
-    -DCID_WINE_LOCALES="$locales"
+# What ships (build/windows), then the tests in a tree of their own (build/windows-tests): the
+# same Release build with the test seams, whose package checks take the shipped zip and
+# installer.
+scripts/build-windows.sh
+tests=build/windows-tests
+"$CID_QT_MINGW/bin/qt-cmake" -G Ninja -S . -B "$tests" -DCMAKE_BUILD_TYPE=Release \
+    -DCID_BUILD_BENCHMARKS=OFF -DCID_BUILD_TESTS=ON -DCID_SHIPPED_BUILD="$PWD/build/windows" \
+    -DCID_HOST_BUILD="$host" -DCID_WINE_LOCALES="$locales" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/wine >/dev/null
+cmake --build "$tests" -j2
 built=$SECONDS
 
 # A fresh wine prefix, an X server with openbox, one wineserver for the batch.
-cid_wine_session build/windows/wine
+cid_wine_session "$tests/wine"
 prepared=$SECONDS
 
 status=0
-ctest --test-dir build/windows --output-on-failure --timeout 300 -j2 "$@" || status=$?
+ctest --test-dir "$tests" --output-on-failure --timeout 300 -j2 "$@" || status=$?
 if [ "${CID_UPDATE_PICTURES:-0}" = 1 ]; then
-    cp build/windows/windows-pictures/windows-*.png docs/pictures/
+    cp "$tests"/windows-pictures/windows-*.png docs/pictures/
 fi
 echo "Windows lane: $((SECONDS - started)) s in all (set-up and build $((built - started)) s," \
     "wine prefix $((prepared - built)) s, tests $((SECONDS - prepared)) s)"

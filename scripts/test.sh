@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds everything and runs the whole test suite: once as
-# built, then once more under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan,
-# where a soak of 500 runs also checks for leaks), then the Windows edition under wine
-# (scripts/test-windows.sh, which compares with the Linux programs built in build/test), and
-# last the program against the kernel's own USB serial driver in a virtual machine
+# built; then the Debian package as operators install it (packaging/check-package.sh, from the
+# package preset's tree, without tests or test seams); then once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer (build/asan, where a soak of 500 runs also checks for leaks);
+# then the Windows edition under wine (scripts/test-windows.sh, which compares with the Linux
+# programs built in build/test, and checks the zip and installer as they ship); and last the
+# program against the kernel's own USB serial driver in a virtual machine
 # (scripts/test-usb-vm.sh, with the programs of build/test). The Linux trees are
 # CMakePresets.json's.
 set -euo pipefail
@@ -14,6 +16,7 @@ cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES
 cmake --preset test >/dev/null
 cmake --build --preset test
 ctest --preset test
+packaging/check-package.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan

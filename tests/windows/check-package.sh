@@ -3,7 +3,8 @@
 # of its patches, byte for byte as the Qt build applied them, and THIRD-PARTY.txt names each
 # with where it applies; the texts that are not plain ASCII start with a UTF-8 byte order mark
 # (Notepad then shows them right); the console twin needs Qt Core (and Qt Serial Port) only, no
-# Qt Gui or Widgets, while the windowed program has them.
+# Qt Gui or Widgets, while the windowed program has them; no test seam is in it (the name of the
+# variable the tests' waits come from is in none of its files, as bytes or as UTF-16).
 #
 # check-package.sh PORTABLE_ZIP QT_PREFIX OBJDUMP
 set -euo pipefail
@@ -59,6 +60,11 @@ for dll in Qt6Gui.dll Qt6Widgets.dll; do
     grep -qx "$dll" <<<"$windowed" || fail "cid-setup.exe does not import $dll"
 done
 
+seam=CID_TEST_WAITS_MS
+seam_utf16=$(printf '%s' "$seam" | sed 's/./&\x00/g')
+seamed=$(grep -rlaF -e "$seam" "$package"; grep -rlaP -e "$seam_utf16" "$package") || true
+[ -z "$seamed" ] && [ -n "$seam_utf16" ] || fail "a test seam is in the package: $seamed"
+
 [ "$failures" = 0 ] || exit 1
 echo "PASS: Qt Serial Port source and both patches in LICENSES\\source, named in" \
-    "THIRD-PARTY.txt; byte order marks; cid-setup.com imports $(tr '\n' ' ' <<<"$console")"
+    "THIRD-PARTY.txt; byte order marks; no test seam; cid-setup.com imports $(tr '\n' ' ' <<<"$console")"

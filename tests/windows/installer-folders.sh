@@ -62,7 +62,7 @@ entry=$(installer_entry)
 said=$(wine "$persian\\cid-setup.com" --version 2>&1 | tr -d '\r') || fail "--version: $said"
 [ "$said" = "cid-setup $version" ] || fail "--version said: $said"
 set +e
-CID_TEST_WAITS_MS=600,600,200 wine "$persian\\cid-setup.com" --cli --simulate=lines=2 \
+wine "$persian\\cid-setup.com" --cli --simulate=lines=2 \
     >"$work/run.out" 2>"$work/run.err" </dev/null
 status=$?
 set -e

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The installer under wine: by hand, in English, its caption names the product once; /S
 # installs per machine into Program Files with a Start-menu entry and an Apps & features entry;
-# the installed program runs a headless simulated run to success; started as a window by a
-# user who may not write in Program Files, it keeps its settings in %APPDATA%\cid-setup; the
-# uninstaller removes every file it installed, the entry and the shortcut: waited for in place
-# (_?=) as README.txt tells a script, and with /S alone as Apps & features runs it. The
-# shipped files include Qt Serial Port's source and patches.
+# the installed program (no test seam in it) runs a headless simulated run to success; started
+# as a window by a user who may not write in Program Files, it keeps its settings in
+# %APPDATA%\cid-setup; the uninstaller removes every file it installed, the entry and the
+# shortcut: waited for in place (_?=) as README.txt tells a script, and with /S alone as Apps &
+# features runs it. The shipped files include Qt Serial Port's source and patches.
 #
 # installer.sh INSTALLER
 set -euo pipefail
@@ -89,9 +89,14 @@ for value in "\"DisplayName\"=\"$name\"" \
 $entry"
 done
 
+# No test seam in what was installed: the variable the tests' waits come from is named in none
+# of its files, and the run below sets it to a value a test build refuses (status 64): the
+# installed program does not read it and takes the real waits.
+seamed=$(grep -rlaF CID_TEST_WAITS_MS "$folder") && fail "a test seam is installed: $seamed"
+
 # The installed program, headless, against the simulated unit.
 set +e
-CID_TEST_WAITS_MS=600,600,200 wine "C:\\Program Files\\cid-setup\\cid-setup.com" --cli \
+CID_TEST_WAITS_MS=not-a-wait wine "C:\\Program Files\\cid-setup\\cid-setup.com" --cli \
     --simulate=lines=2 >"$work/run.out" 2>"$work/run.err" </dev/null
 status=$?
 set -e
@@ -101,7 +106,6 @@ grep -qx 'outcome: success' "$work/run.out" || fail "no success panel: $(cat "$w
 # From cmd.exe, as a user types it: "cid-setup" in the program's folder runs the console twin;
 # its output redirected to a file is the same bytes, and its exit status reaches the script.
 printf '%s\r\n' '@echo off' 'cd /d "C:\Program Files\cid-setup"' \
-    'set CID_TEST_WAITS_MS=600,600,200' \
     'cid-setup --cli --simulate=lines=2 < NUL > "%TEMP%\cid-run.txt"' 'echo status %ERRORLEVEL%' \
     'cid-setup --cli --simulate=silent < NUL > NUL' 'echo status %ERRORLEVEL%' >"$work/run.bat"
 statuses=$(wine cmd /c "$(winepath -w "$work/run.bat")" 2>/dev/null | tr -d '\r' || true) # ends with 1
