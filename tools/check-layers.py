@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Checks that the folders keep their layers: check-layers.py SOURCE_DIR BUILD_DIR
 
-Every folder is one CMake target (tests/, bench/ and fuzz/ hold several). A file may include
-a header of its own folder, or of a folder whose target its own target links (directly, or
-through a library's public links) or names as a build dependency; and it names every project
-header through its folder ("serial/SerialLink.h"), so an include says which layer it uses.
-The link graph comes from BUILD_DIR/link-graph.tsv, which configuring writes. The README's
-table of the sources ("| folder | target | holds | links |") must say what each target links:
-its "links" column names the folders of our own targets that it links, and no other. Prints
-every include and every row that breaks the rule and exits 1 if there is one.
+Every folder is one CMake target (tests/, bench/ and fuzz/ hold several). tools/layers.txt says
+which of our folders each folder's target links; it must name exactly the folders the build
+links, directly or as a build dependency, and have a line for every folder that builds a target.
+A file may include a header of its own folder, or of a folder whose target its own target links
+(directly, or through a library's public links) or names as a build dependency; and it names
+every project header through its folder ("serial/SerialLink.h"), so an include says which layer
+it uses. The link graph comes from BUILD_DIR/link-graph.tsv, which configuring writes. Prints
+every include and every line of tools/layers.txt that breaks the rule and exits 1 if there is
+one.
 """
 import os
 import re
@@ -60,39 +61,70 @@ def closure(targets, direct, public):
     return seen
 
 
-TABLE_HEADER = "| folder | target | holds | links |"
+LAYERS = os.path.join("tools", "layers.txt")
+SEVERAL = "*"
 
 
-def table_faults(readme, direct, folders):
-    """Rows of the README's table whose "links" column is not what the build links."""
+class Layer:
+    """One line of the layers file: a folder, its target ("*" for several) and what it links."""
+
+    def __init__(self, number, folder, target, links):
+        self.number, self.folder, self.target, self.links = number, folder, target, links
+
+
+def read_layers(path):
+    """The layers file's lines, and the faults of its own form (a short line, a folder twice)."""
+    layers, faults = {}, []
+    if not os.path.isfile(path):
+        return layers, [f"{LAYERS}: missing; it says which folders each folder's target links"]
+    with open(path, encoding="utf-8") as text:
+        for number, line in enumerate(text, 1):
+            fields = [f.strip("/") for f in line.split("#", 1)[0].split()]
+            if not fields:
+                continue
+            where = f"{LAYERS}:{number}"
+            if len(fields) < 2:
+                faults.append(f"{where}: \"{line.strip()}\" names no target "
+                              "(FOLDER TARGET [LINKED FOLDER ...])")
+            elif fields[0] in layers:
+                faults.append(f"{where}: {fields[0]}/ again (first on line "
+                              f"{layers[fields[0]].number})")
+            else:
+                if fields[1] == SEVERAL and len(fields) > 2:
+                    faults.append(f"{where}: {fields[0]}/ has several targets (\"*\"), so its "
+                                  "line names no linked folders")
+                layers[fields[0]] = Layer(number, fields[0], fields[1], fields[2:])
+    return layers, faults
+
+
+def layer_faults(layers, direct, folders):
+    """Lines of the layers file that are not what the build links, and folders it lacks."""
     folder_of = {t: f for f, targets in folders.items() for t in targets}
     faults = []
-    rows = 0
-    with open(readme, encoding="utf-8") as text:
-        lines = text.read().splitlines()
-    start = lines.index(TABLE_HEADER) + 2
-    for line in lines[start:]:
-        if not line.startswith("|"):
-            break
-        cells = [c.strip() for c in line.strip("|").split("|")]
-        folder, target, links = cells[0].strip("`/"), cells[1].strip("`"), cells[3]
-        if not target or "*" in target:
+    for folder in sorted(folders):
+        if folder not in layers:
+            targets = sorted(folders[folder])
+            built = targets[0] if len(targets) == 1 else f"{targets[0]} and {len(targets) - 1} more"
+            faults.append(f"{LAYERS}: no line for {folder}/, which builds {built}")
+    for layer in sorted(layers.values(), key=lambda layer: layer.number):
+        where = f"{LAYERS}:{layer.number}: {layer.folder}/"
+        if layer.target == SEVERAL:
             continue
-        rows += 1
-        said = {item.split()[0] for item in links.split(",") if item.strip()}
-        unknown = {s for s in said if s not in folders and s != "Qt"}
+        said = set(layer.links)
+        unknown = {s for s in said if s not in folders}
         if unknown:
-            faults.append(f"README.md: {folder}/ names {', '.join(sorted(unknown))}, "
+            faults.append(f"{where} names {', '.join(sorted(unknown))}, "
                           "which no target is built from")
-        said -= unknown | {"Qt"}
-        built = {folder_of[t] for t in direct.get(target, []) if t in folder_of}
-        built.discard(folder)
-        if folder_of.get(target) != folder:
-            faults.append(f"README.md: {target} is not built from {folder}/")
+        said -= unknown
+        built = {folder_of[t] for t in direct.get(layer.target, []) if t in folder_of}
+        built.discard(layer.folder)
+        if folder_of.get(layer.target) != layer.folder:
+            faults.append(f"{where}: {layer.target} is not built from {layer.folder}/")
         elif said != built:
-            faults.append(f"README.md: {folder}/ says it links {', '.join(sorted(said)) or 'none'}; "
-                          f"{target} links {', '.join(sorted(built)) or 'none of ours'}")
-    return faults, rows
+            faults.append(f"{where} says {layer.target} links "
+                          f"{', '.join(sorted(said)) or 'none of ours'}; the build links "
+                          f"{', '.join(sorted(built)) or 'none of ours'}")
+    return faults
 
 
 def main():
@@ -128,17 +160,21 @@ def main():
                         faults.append(f"{where}: {', '.join(targets)} does not link "
                                       f"{', '.join(owners)}")
     include_faults = len(faults)
-    rows_wrong, rows = table_faults(os.path.join(source, "README.md"), direct, folders)
-    faults += rows_wrong
+    layers, form_faults = read_layers(os.path.join(source, LAYERS))
+    lines_wrong = form_faults
+    if layers:
+        lines_wrong += layer_faults(layers, direct, folders)
+    faults += lines_wrong
     for fault in faults:
         print(fault)
     if faults:
         print(f"{include_faults} include(s) cross a layer their target does not link; "
-              f"{len(rows_wrong)} row(s) of the README's table say other links than the build")
+              f"{len(lines_wrong)} fault(s) in {LAYERS}, which says what each target links")
         return 1
-    print(f"{len(folders)} folders keep their layers; the README's {rows} targets say what they link")
+    named = sum(1 for layer in layers.values() if layer.target != SEVERAL)
+    print(f"{len(folders)} folders keep their layers; {LAYERS} says what each of its {named} "
+          "targets links")
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())
