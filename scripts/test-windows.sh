@@ -56,6 +56,7 @@ locales=$PWD/build/windows-locales
 # same Release build with the test seams, whose package checks take the shipped zip and
 # installer.
 scripts/build-windows.sh
+cid_unpack_qt_mingw # unpacked already: sets CID_QT_MINGW
 tests=build/windows-tests
 "$CID_QT_MINGW/bin/qt-cmake" -G Ninja -S . -B "$tests" -DCMAKE_BUILD_TYPE=Release \
     -DCID_BUILD_BENCHMARKS=OFF -DCID_BUILD_TESTS=ON -DCID_SHIPPED_BUILD="$PWD/build/windows" \
