@@ -127,7 +127,8 @@ void TestFaults::floodedLineKeepsTheWindowResponsive()
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!s.portOpen());
     QVERIFY(s.list().contains(texts::entryEnd()));
-    QVERIFY2(largestBuffer < 64 * 1024, "the receive buffer grows without bound");
+    QVERIFY2(largestBuffer <= ConfigController::ReceiveBufferLimit,
+             "the receive buffer grows without bound");
 }
 
 QTEST_MAIN(TestFaults)
