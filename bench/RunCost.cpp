@@ -1,6 +1,7 @@
-// What one whole configuration run costs the program, with the real waits (3 s and 4 s),
+// What one whole configuration run costs the program, with its real waits (config/RunTimings.h),
 // against the simulated unit in a process of its own; and how precisely the timed wait ends.
 // Prints figures; run with QT_QPA_PLATFORM=offscreen (or on a display).
+#include "config/RunTimings.h"
 #include "serial/UnitLine.h"
 #include "ui_Form1.h"
 #include "windows/Form1.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
 
@@ -62,9 +64,11 @@ int main(int argc, char *argv[])
     std::printf("\n%-28s %10s %10s %10s\n", "timed wait", "waits", "min late", "max late");
     cid::Flag waiting;
     cid::Waiter waiter(waiting);
-    const int lengths[] = {1000, 3000, 4000, 250};
-    for (const int ms : lengths) {
-        const int count = ms == 250 ? 20 : 1;
+    // The run's own waits once each, and a short wait many times.
+    const cid::RunTimings run;
+    const std::pair<int, int> lengths[] = {
+        {run.retryWaitMs, 1}, {run.protocolWaitMs, 1}, {run.baudWaitMs, 1}, {250, 20}};
+    for (const auto &[ms, count] : lengths) {
         double least = 1e9, most = -1e9;
         for (int i = 0; i < count; ++i) {
             QElapsedTimer clock;

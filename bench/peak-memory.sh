@@ -34,10 +34,13 @@ done
 sleep 0.3
 read -r x y < <(centre Form1 Command1)
 xdotool mousemove --window "$main" "$x" "$y" click 1
-for _ in $(seq 150); do # the run: 3 s and 4 s waits, then the port is closed
+# The run with the program's own waits, then the port is closed: at most two minutes.
+for _ in $(seq 1200); do
     grep -q ' close$' "$work/traffic.log" 2>/dev/null && break
     sleep 0.1
 done
+grep -q ' close$' "$work/traffic.log" ||
+    { echo "peak-memory.sh: the run did not end within two minutes" >&2; exit 1; }
 # The writes the log's "tx" lines count ("tx 200 x 31 |1|": 200 writes of one byte).
 sent=$(awk '$2 == "tx" {n += $3} END {print n + 0}' "$work/traffic.log" 2>/dev/null) || sent=0
 [ "$sent" -ge 200 ] || { echo "peak-memory.sh: the run did not happen ($sent writes)" >&2; exit 1; }

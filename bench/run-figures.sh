@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints what one whole configuration run costs (wall and CPU time, real 3 s and 4 s waits,
+# Prints what one whole configuration run costs (wall and CPU time, the program's real waits,
 # the simulated unit in a process of its own) and how late the timed wait ends.
 # Usage: bench/run-figures.sh [RUNS]   (builds a Release tree in build/bench)
 set -euo pipefail

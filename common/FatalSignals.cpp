@@ -15,20 +15,17 @@ namespace cid {
 namespace {
 
 constexpr int Faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
-constexpr int MostUndos = 8;
 
 // Written before the handlers can run, read only by them.
-std::array<std::atomic<void (*)()>, MostUndos> undos{};
+std::atomic<void (*)()> undo{nullptr};
 std::array<struct sigaction, std::size(Faults)> former{};
 std::atomic_flag undone = ATOMIC_FLAG_INIT;
 
 void onFault(int signal, siginfo_t *info, void *context)
 {
     if (!undone.test_and_set()) {
-        for (const auto &undo : undos) {
-            if (void (*run)() = undo.load())
-                run();
-        }
+        if (void (*run)() = undo.load())
+            run();
     }
     for (std::size_t i = 0; i < std::size(Faults); ++i) {
         if (Faults[i] != signal)
@@ -66,17 +63,9 @@ void installOnce()
 
 } // namespace
 
-void undoAtFatalSignal(void (*undo)())
+void undoAtFatalSignal(void (*run)())
 {
-    for (auto &slot : undos) {
-        if (slot.load() == undo)
-            return;
-    }
-    for (auto &slot : undos) {
-        void (*none)() = nullptr;
-        if (slot.compare_exchange_strong(none, undo))
-            break;
-    }
+    undo = run;
     installOnce();
 }
 

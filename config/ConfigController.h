@@ -3,6 +3,7 @@
 #include "config/ConfigState.h"
 #include "config/Form1View.h"
 #include "config/RunOutcome.h"
+#include "config/RunTimings.h"
 #include "config/Waiter.h"
 #include "serial/SerialLink.h"
 
@@ -13,13 +14,6 @@
 #include <optional>
 
 namespace cid {
-
-// How long the run gives the unit to answer, and the retry the port to settle.
-struct RunTimings {
-    int protocolWaitMs = 3000;
-    int baudWaitMs = 4000;
-    int retryWaitMs = 1000;
-};
 
 // The main window's behaviour, apart from how it is drawn: its variables, the receive buffer
 // Text1, the serial-port object MSComm1, and the routines its events run. The handlers keep

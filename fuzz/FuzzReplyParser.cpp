@@ -2,6 +2,7 @@
 // sent; the rest is what the unit sent, one character a byte. What must always hold: the
 // parser ends, lists at most eight items, keeps its counters in step with the items, leaves a
 // tail of what it was given, and does exactly what the step-by-step rules do.
+#include "config/CommandCodes.h"
 #include "config/ReplyParser.h"
 #include "tests/LiteralReplyParser.h"
 
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     cid::ConfigState fast, literal;
     fast.ProtCode = literal.ProtCode = 1 + data[0] % 8;
-    fast.BaudCode = literal.BaudCode = 20 + data[1] % 8;
+    static const qsizetype rates = cid::baudRateTexts().size();
+    fast.BaudCode = literal.BaudCode = cid::baudCodeFor(int(data[1] % rates));
     const QString input =
         QString::fromLatin1(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
 

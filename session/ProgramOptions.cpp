@@ -2,6 +2,7 @@
 
 #include "common/OutsideText.h"
 #include "config/CommandCodes.h"
+#include "config/RunTimings.h"
 #include "serial/PortResolver.h"
 #include "sim/Scenario.h"
 
@@ -169,10 +170,13 @@ QString ProgramOptions::usage()
         "  --cli                  Run in the terminal, without windows (see below).\n"
         "  --port TEXT            Port number, read like the port dialog's text; COM7\n"
         "                         is port 7 (default: the one stored in Setting.ini).\n"
-        "  --protocol N           Protocol 1 to 8 (default 1).\n"
-        "  --baud RATE            1200 2400 4800 9600 14400 34800 57600 115200\n"
-        "                         (default 57600). The list shows the standard 38400 as\n"
-        "                         \"34800\"; both names send its code.\n"
+        "  --protocol N           Protocol 1 to 8 (default 1).\n");
+    text += QStringLiteral("  --baud RATE            %1\n"
+                           "                         (default %2). The list shows the standard "
+                           "38400 as\n"
+                           "                         \"34800\"; both names send its code.\n")
+                .arg(baudRateTexts().join(QLatin1Char(' ')), baudRateTexts()[DefaultBaudIndex]);
+    text += QStringLiteral(
         "  --port-pattern PATTERN Device for a port number; {n} stands for the number\n");
 #ifdef Q_OS_WIN
     text += QStringLiteral("                         (default: \\\\.\\COM<n>; environment: "
@@ -191,10 +195,21 @@ QString ProgramOptions::usage()
         "  --simulate[=SCENARIO]  Talk to a simulated unit: every port number opens it.\n"
         "  -h, --help             Show this help.\n"
         "  -v, --version          Show the version.\n"
+        "\n");
+    const RunTimings waits;
+    const auto seconds = [](int ms) {
+        return QString::number(ms / 1000.0);
+    };
+    text += QStringLiteral("A run lists the replies to the protocol's code for %1 s and to the "
+                           "baud rate's\ncode for %2 s; a retry gives the port %3 s first.\n")
+                .arg(seconds(waits.protocolWaitMs), seconds(waits.baudWaitMs),
+                     seconds(waits.retryWaitMs));
+    text += QStringLiteral(
         "\n"
         "Headless mode: every list entry is printed as it is added; when a panel shows,\n"
         "\"outcome: success|retry|reset-required|reset-done\" and the panel's texts follow.\n"
-        "On the retry panel an empty line retries and \"q\" (or the end of input) leaves.\n"
+        "On the retry panel an empty line retries and \"q\" (or the end of input) leaves.\n");
+    text += QStringLiteral(
         "\n"
         "Exit status:\n"
         "  0   success; --help, --version and --list-ports\n"

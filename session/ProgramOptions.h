@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/CommandCodes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,15 +15,15 @@ struct ProgramOptions {
     bool cli = false;
     bool help = false;
     bool version = false;
-    bool listPorts = false;          // --list-ports
-    bool json = false;               // --json, with --list-ports
-    std::optional<QString> portText; // --port: converted like the port dialog's text
-    int protocolIndex = 0;           // --protocol N: list index N - 1
-    int baudIndex = 6;               // --baud RATE: its place in the baud list ("57600")
-    QString portPattern;             // --port-pattern, else CID_PORT_PATTERN
-    QString logPath;                 // --log
-    std::optional<QString> simulate; // --simulate[=SCENARIO]
-    QString error;                   // set when the arguments are wrong
+    bool listPorts = false;               // --list-ports
+    bool json = false;                    // --json, with --list-ports
+    std::optional<QString> portText;      // --port: converted like the port dialog's text
+    int protocolIndex = DefaultProtIndex; // --protocol N: list index N - 1
+    int baudIndex = DefaultBaudIndex;     // --baud RATE: its place in the baud list
+    QString portPattern;                  // --port-pattern, else CID_PORT_PATTERN
+    QString logPath;                      // --log
+    std::optional<QString> simulate;      // --simulate[=SCENARIO]
+    QString error;                        // set when the arguments are wrong
 
     static ProgramOptions parse(const QStringList &arguments);
     static QString usage();

@@ -1,28 +1,23 @@
 #pragma once
 
-#include <QString>
+#include "common/UndoneAtExit.h"
 
-#include <string>
+#include <QString>
 
 namespace cid {
 
 // A folder the program made that must not outlive it, even when the program ends through
-// exit() from deep inside a library: Qt ends the window that way when its connection to the
-// display breaks (the X server ended, a forwarded display dropped), and nothing on main's stack
-// is destroyed then. While an object of this class lives, its folder is removed at exit with
-// what it holds (links themselves, never what they point to). The owner that removes the folder
-// the ordinary way destroys this object first. One object per folder. A fault (a crash, an
-// abort) removes it too, before it ends the program.
+// exit() from deep inside a library or by a fault (see common/UndoneAtExit.h): while an object
+// of this class lives, its folder is removed then, with what it holds (links themselves, never
+// what they point to; at a fault, on Linux, the entries in the folder but not a folder inside
+// it). The owner that removes the folder the ordinary way destroys this object first. One
+// object per folder.
 class RemovedAtExit {
 public:
     explicit RemovedAtExit(const QString &folder);
-    ~RemovedAtExit();
-    RemovedAtExit(const RemovedAtExit &) = delete;
-    RemovedAtExit &operator=(const RemovedAtExit &) = delete;
 
 private:
-    std::string folder_;
-    int faultSlot_ = -1; // its place for a fault's handler, if it found one
+    UndoneAtExit undone_;
 };
 
 } // namespace cid

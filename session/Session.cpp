@@ -1,7 +1,7 @@
 #include "session/Session.h"
 
 #include "common/OutsideText.h"
-#include "config/ConfigController.h"
+#include "config/RunTimings.h"
 #include "serial/SerialLink.h"
 #include "serial/TrafficLog.h"
 

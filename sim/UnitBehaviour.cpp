@@ -17,9 +17,15 @@ bool isProtocolCommand(char c)
     return c >= '1' && c <= '8';
 }
 
+// The unit's baud-rate letters, and the codes it reports for them (the letter's code - 48):
+// its own list, which the program's baud list must match (tst_controllerruns holds them in
+// step).
+constexpr char FirstBaudCommand = 'D';
+constexpr char LastBaudCommand = 'K';
+
 bool isBaudCommand(char c)
 {
-    return c >= 'D' && c <= 'K';
+    return c >= FirstBaudCommand && c <= LastBaudCommand;
 }
 
 } // namespace
@@ -215,7 +221,8 @@ QList<QByteArray> UnitBehaviour::records(char command)
             continue;
         int reported = value;
         if (line == scenario_.mismatchLine || refusedProtocol)
-            reported = baud ? (value == 27 ? 20 : value + 1) : value % 8 + 1;
+            reported = baud ? (value == LastBaudCommand - 48 ? FirstBaudCommand - 48 : value + 1)
+                            : value % 8 + 1;
         QByteArray record = 'L' + QByteArray::number(line) + (baud ? " BR=" : " PR=") +
                             QByteArray::number(reported) + "\r\n";
         if (scenario_.noise && line < scenario_.lines)

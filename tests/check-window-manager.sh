@@ -109,7 +109,11 @@ frame_centred() {
 # A picture of the window with the window manager's frame, when pictures are asked for.
 shot() { if [ -n "$shots" ]; then import -frame -window "$2" "$shots/$wm-$1.png"; fi; }
 
-"$program" --simulate=lines=3 >"$scratch/out" 2>&1 & app=$!; pids+=("$app")
+# The run has ended: the port is closed (the traffic log's last line), the panel follows.
+run_ended() { grep -q ' close$' "$1"; }
+
+"$program" --simulate=lines=3 --log "$scratch/success.log" >"$scratch/out" 2>&1 & app=$!
+pids+=("$app")
 dialog=$(window "نيوارو") || fail "the port dialog did not show"
 check_window "$dialog" "port dialog"
 shot port-dialog "$dialog"
@@ -139,7 +143,8 @@ check_window "$main" "main window"
 shot main-window "$main"
 if [ -n "$shots" ]; then
     xdotool mousemove --window "$main" 285 123 click 1 # Start
-    sleep 9
+    wait_for "the run did not end" run_ended "$scratch/success.log"
+    sleep 0.5 # the panel is drawn
     shot success-panel "$main"
 fi
 
@@ -154,13 +159,15 @@ else
 fi
 
 if [ -n "$shots" ]; then
-    "$program" --simulate=silent >"$scratch/out" 2>&1 & app=$!; pids+=("$app")
+    "$program" --simulate=silent --log "$scratch/retry.log" >"$scratch/out" 2>&1 & app=$!
+    pids+=("$app")
     dialog=$(window "نيوارو")
     xdotool windowactivate --sync "$dialog" key Return
     main=$(window "تنظيم پروتکل و بادريت نيوارو ")
     sleep 0.5
     xdotool mousemove --window "$main" 285 123 click 1
-    sleep 9
+    wait_for "the run did not end" run_ended "$scratch/retry.log"
+    sleep 0.5 # the panel is drawn
     shot retry-panel "$main"
     kill "$app"
 fi

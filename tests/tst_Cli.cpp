@@ -1,11 +1,14 @@
 // The headless mode end to end: the real program, no display, talking to the simulated unit
 // on a pseudo-terminal, driven through its standard input as a script would.
+#include "config/CommandCodes.h"
+#include "config/RunTimings.h"
 #include "config/Texts.h"
 #include "tests/ProgramRun.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,11 +281,27 @@ void TestCli::badArguments()
     QVERIFY2(r.err.contains(named), qPrintable(r.err));
 }
 
+// --help also states the baud rates and the waits, as the program has them.
 void TestCli::helpAndVersionNeedNoDisplay()
 {
     const Result help = run({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.first().startsWith(QStringLiteral("Usage: cid-setup")));
+    const QString text = help.out.join(QLatin1Char(' ')).simplified();
+    QVERIFY2(text.contains(QStringLiteral("--baud RATE ") + cid::baudRateTexts().join(' ') +
+                           QStringLiteral(" (default 57600)")),
+             qPrintable(text));
+    static const QRegularExpression Waits(QStringLiteral(
+        "A run lists .* for ([0-9.]+) s .* for ([0-9.]+) s; a retry gives the port ([0-9.]+) s"));
+    const QRegularExpressionMatch waits = Waits.match(text);
+    QVERIFY2(waits.hasMatch(), qPrintable(text));
+    const cid::RunTimings program;
+    const auto ms = [&waits](int i) {
+        return qRound(waits.captured(i).toDouble() * 1000);
+    };
+    QCOMPARE(ms(1), program.protocolWaitMs);
+    QCOMPARE(ms(2), program.baudWaitMs);
+    QCOMPARE(ms(3), program.retryWaitMs);
     const Result version = run({QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
     QCOMPARE(version.out, QStringList{QStringLiteral("cid-setup 1.0.0")});

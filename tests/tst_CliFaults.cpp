@@ -84,6 +84,10 @@ constexpr bool Sanitized = true;
 constexpr bool Sanitized = false;
 #endif
 
+// The waits these tests choose for themselves, not the program's: each stage lasts long enough
+// for the test to reach it and send a signal there, on a loaded machine.
+const QString LongWaits = QStringLiteral("3000,3000,3000");
+
 // A headless run on port 3 of the unit's folder, logging its traffic to `log`.
 ProgramLaunch loggedRunOnPort3(const QString &pattern, const QString &log)
 {
@@ -329,7 +333,7 @@ void TestCliFaults::signalsEndEveryStageTidily()
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("traffic.log"));
     ProgramLaunch launch = loggedRunOnPort3(unit.pattern(), log);
-    launch.waits = QStringLiteral("3000,3000,3000");
+    launch.waits = LongWaits;
     QProcess program;
     startProgram(program, launch);
     QVERIFY(program.waitForStarted());
@@ -346,7 +350,7 @@ void TestCliFaults::signalsEndEveryStageTidily()
             (out += program.readAllStandardOutput(), out.contains("outcome: retry")), 15000);
     }
     if (stage == QLatin1String("retry")) {
-        program.write("\n"); // the retry button: the port opens again, then a second of rest
+        program.write("\n"); // the retry button: the port opens again, then a rest
         QTRY_COMPARE_WITH_TIMEOUT(unit.unit().lineSettings().baud, 57600, 15000);
     }
     if (stage != QLatin1String("prompt"))
@@ -384,7 +388,7 @@ void TestCliFaults::signalsRemoveTheSimulatedUnit()
     ProgramLaunch launch;
     launch.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=silent"),
                         QStringLiteral("--port"), QStringLiteral("1")};
-    launch.waits = QStringLiteral("3000,3000,3000");
+    launch.waits = LongWaits;
     launch.environment.insert(QStringLiteral("TMPDIR"), temp.path());
     QProcess program;
     startProgram(program, launch);
@@ -419,7 +423,7 @@ void TestCliFaults::faultsUndoWhatTheProgramSetUp()
     const termios before = lineOf(unit.unit());
     QTemporaryDir dir;
     ProgramLaunch launch = loggedRunOnPort3(unit.pattern(), dir.filePath(QStringLiteral("log")));
-    launch.waits = QStringLiteral("3000,3000,3000");
+    launch.waits = LongWaits;
     QProcess program;
     startProgram(program, launch);
     QCOMPARE(unit.unit().readFor(200, 30000), QByteArray(200, '1'));
@@ -435,7 +439,7 @@ void TestCliFaults::faultsUndoWhatTheProgramSetUp()
     QTemporaryDir temp;
     ProgramLaunch simulated;
     simulated.arguments = {QStringLiteral("--cli"), QStringLiteral("--simulate=silent")};
-    simulated.waits = QStringLiteral("3000,3000,3000");
+    simulated.waits = LongWaits;
     simulated.environment.insert(QStringLiteral("TMPDIR"), temp.path());
     QProcess second;
     startProgram(second, simulated);

@@ -9,12 +9,34 @@
 
 using namespace cid;
 
+namespace {
+
+// The unit's side of the baud list: the letter it takes for each rate it can set, reporting the
+// letter's code - 48 once it has. The sixth entry reads "34800", as the list has always shown
+// the standard 38400. The program's own list must hold exactly these rates, in this order.
+const QList<std::pair<QString, char>> UnitBaudLetters{
+    {"1200", 'D'},  {"2400", 'E'},  {"4800", 'F'},  {"9600", 'G'},
+    {"14400", 'H'}, {"34800", 'I'}, {"57600", 'J'}, {"115200", 'K'}};
+
+// The letter the unit takes for this rate; 0 when it takes none.
+char unitLetterFor(const QString &rate)
+{
+    for (const auto &[known, letter] : UnitBaudLetters) {
+        if (known == rate)
+            return letter;
+    }
+    return 0;
+}
+
+} // namespace
+
 class TestCommandCodes : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
 
+    void baudListIsTheUnitsRates();
     void commandOnTheLine_data();
     void commandOnTheLine();
     void closedPortFailsAfterStoringCode();
@@ -43,6 +65,16 @@ void TestCommandCodes::cleanup()
     port_.reset();
 }
 
+void TestCommandCodes::baudListIsTheUnitsRates()
+{
+    QStringList rates;
+    for (const auto &[rate, letter] : UnitBaudLetters)
+        rates << rate;
+    QCOMPARE(baudRateTexts(), rates);
+}
+
+// Each protocol sends its digit; each rate of the program's baud list sends the letter the unit
+// takes for it (a rate the unit has no letter for fails here).
 void TestCommandCodes::commandOnTheLine_data()
 {
     QTest::addColumn<bool>("baudRate");
@@ -52,10 +84,11 @@ void TestCommandCodes::commandOnTheLine_data()
     QTest::newRow("protocol 1") << false << 0 << '1' << 1;
     QTest::newRow("protocol 6") << false << 5 << '6' << 6;
     QTest::newRow("protocol 8") << false << 7 << '8' << 8;
-    QTest::newRow("1200") << true << 0 << 'D' << 20;
-    QTest::newRow("34800") << true << 5 << 'I' << 25;
-    QTest::newRow("57600") << true << 6 << 'J' << 26;
-    QTest::newRow("115200") << true << 7 << 'K' << 27;
+    const QStringList rates = baudRateTexts();
+    for (int i = 0; i < rates.size(); ++i) {
+        const char letter = unitLetterFor(rates[i]);
+        QTest::newRow(qPrintable(rates[i])) << true << i << letter << letter - 48;
+    }
 }
 
 void TestCommandCodes::commandOnTheLine()
@@ -64,6 +97,7 @@ void TestCommandCodes::commandOnTheLine()
     QFETCH(int, index);
     QFETCH(char, byte);
     QFETCH(int, code);
+    QVERIFY2(byte != 0, "the unit takes no letter for this rate");
     QVERIFY(port_->open(controller_->MSComm1()));
     QSignalSpy writes(&controller_->MSComm1(), &SerialLink::sent);
     // What the protocol replies left: the protocol command clears it, the baud command not.

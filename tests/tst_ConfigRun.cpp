@@ -36,13 +36,14 @@ private slots:
 
 void TestConfigRun::everyLineConfirmsWithRealWaits()
 {
-    Station s{QString(), RunTimings{}};
+    const RunTimings waits; // the program's own
+    Station s{QString(), waits};
     s.ui().CProt->setCurrentIndex(2);
     s.ui().C_Baud->setCurrentIndex(7);
     QElapsedTimer clock;
     clock.start();
     s.start();
-    QVERIFY(clock.elapsed() >= 7000);
+    QVERIFY(clock.elapsed() >= waits.protocolWaitMs + waits.baudWaitMs);
     QVERIFY(s.onSuccessPanel());
     QVERIFY(s.ui().Frame1->isHidden());
     QVERIFY(!s.portOpen());

@@ -4,6 +4,7 @@
 // answers a command as soon as it has its first code: the replies are in the line before any
 // wait can end, so the outcome never depends on how fast the machine is. The waits can then be
 // short, and the tables take a second or two.
+#include "config/CommandCodes.h"
 #include "config/ConfigController.h"
 #include "config/Texts.h"
 #include "serial/UnitLine.h"
@@ -57,8 +58,8 @@ QString commandsIn(const QByteArray &received)
 // The protocol digit and baud letter that the lists' selections send ("1J").
 QString selectionOf(const FakeForm1View &view)
 {
-    const auto digit = view.prot < 0 ? QLatin1Char('-') : QLatin1Char(char('1' + view.prot));
-    const auto letter = view.baud < 0 ? QLatin1Char('-') : QLatin1Char(char('D' + view.baud));
+    const auto digit = view.prot < 0 ? QLatin1Char('-') : QLatin1Char(protCommandFor(view.prot));
+    const auto letter = view.baud < 0 ? QLatin1Char('-') : QLatin1Char(baudCommandFor(view.baud));
     return QString(digit) + letter;
 }
 
@@ -119,6 +120,8 @@ private slots:
     void outcomes();
     void runsInARow_data();
     void runsInARow();
+    void everyBaudRateIsConfirmed_data();
+    void everyBaudRateIsConfirmed();
 };
 
 // One run from Start: the panel it ends on, and the list it leaves.
@@ -250,6 +253,33 @@ void TestControllerRuns::runsInARow()
         QVERIFY(!bench.controller.MSComm1().PortOpen());
     }
     QCOMPARE(runs, expected);
+}
+
+// Every rate of the program's baud list against the simulated unit, which keeps its own list of
+// the codes it takes, as the real unit does: the unit takes the rate's code and every line
+// confirms it. A rate the program has and the simulated unit does not know ends on the retry
+// panel.
+void TestControllerRuns::everyBaudRateIsConfirmed_data()
+{
+    QTest::addColumn<int>("index");
+    const QStringList rates = baudRateTexts();
+    for (int i = 0; i < rates.size(); ++i)
+        QTest::newRow(qPrintable(rates[i])) << i;
+}
+
+void TestControllerRuns::everyBaudRateIsConfirmed()
+{
+    QFETCH(int, index);
+    Bench bench;
+    bench.controller.selectBaudRate(index);
+    QVERIFY(bench.plugIn(QString()));
+    QVERIFY(bench.openAsTheDialogDoes());
+    bench.controller.Command1Click();
+    QCOMPARE(commandsIn(bench.unit->received()),
+             QStringLiteral("1") + QLatin1Char(baudCommandFor(index)));
+    QCOMPARE(outcomeName(bench.controller.outcome()), QStringLiteral("success"));
+    QCOMPARE(int(bench.controller.state().BaudOkCount), 8);
+    QCOMPARE(bench.unit->baudCode(), baudCodeFor(index));
 }
 
 QTEST_GUILESS_MAIN(TestControllerRuns)

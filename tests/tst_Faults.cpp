@@ -95,12 +95,13 @@ void TestFaults::portHeldByAnotherProgram()
     QVERIFY(d.form1->isVisible());
 }
 
-// Random bytes without pause for the whole run. The window keeps handling its events (the
-// longest gap between two ticks of a 5 ms timer is printed), the receive buffer stays small,
-// and the run ends on a panel as usual.
+// Random bytes without pause for the whole run, with the program's own waits. The window keeps
+// handling its events (the longest gap between two ticks of a 5 ms timer is printed), the
+// receive buffer stays small, and the run ends on a panel as usual, after both waits.
 void TestFaults::floodedLineKeepsTheWindowResponsive()
 {
-    Station s(QStringLiteral("flood"), RunTimings{3000, 4000, 1000});
+    const RunTimings waits;
+    Station s(QStringLiteral("flood"), waits);
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
     QTimer tick;
@@ -122,9 +123,12 @@ void TestFaults::floodedLineKeepsTheWindowResponsive()
     qInfo("flood: %lld bytes received, longest event-loop gap %lld ms, receive buffer at most %lld",
           qlonglong(received), longest, qlonglong(largestBuffer));
     QVERIFY(s.onRetryPanel() || s.onSuccessPanel());
+    QVERIFY2(clock.elapsed() >= waits.protocolWaitMs + waits.baudWaitMs,
+             qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!s.portOpen());
     QVERIFY(s.list().contains(texts::entryEnd()));
-    QVERIFY2(largestBuffer < 64 * 1024, "the receive buffer grows without bound");
+    QVERIFY2(largestBuffer <= ConfigController::ReceiveBufferLimit,
+             "the receive buffer grows without bound");
 }
 
 QTEST_MAIN(TestFaults)

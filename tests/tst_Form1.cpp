@@ -1,3 +1,4 @@
+#include "config/CommandCodes.h"
 #include "config/Texts.h"
 #include "sim/PseudoTerminal.h"
 #include "ui_Form1.h"
@@ -116,12 +117,13 @@ void TestForm1::showsInitialChoices()
     QCOMPARE(form_->size(), QSize(356, 352));
     QCOMPARE(form_->layoutDirection(), Qt::RightToLeft);
 
-    const QStringList bauds{"1200", "2400", "4800", "9600", "14400", "34800", "57600", "115200"};
-    QCOMPARE(ui.C_Baud->count(), 8);
-    for (int i = 0; i < 8; ++i) {
-        QCOMPARE(ui.C_Baud->itemText(i), bauds[i]);
+    // The program's baud list (tst_commandcodes holds it to the unit's rates and letters).
+    QStringList bauds;
+    for (int i = 0; i < ui.C_Baud->count(); ++i)
+        bauds << ui.C_Baud->itemText(i);
+    QCOMPARE(bauds, baudRateTexts());
+    for (int i = 0; i < 8; ++i)
         QCOMPARE(ui.CProt->itemText(i), QString::fromUtf8("پروتکل ") + QString::number(i + 1));
-    }
     QCOMPARE(ui.C_Baud->currentText(), QStringLiteral("57600"));
     QCOMPARE(ui.CProt->currentIndex(), 0);
     QVERIFY(!ui.C_Baud->isEditable() && !ui.CProt->isEditable());

@@ -1,3 +1,4 @@
+#include "config/CommandCodes.h"
 #include "config/ReplyParser.h"
 #include "config/Texts.h"
 #include "tests/LiteralReplyParser.h"
@@ -226,7 +227,8 @@ void TestReplyParser::sameAsLiteralRules()
         }
         ConfigState fast, literal;
         fast.ProtCode = literal.ProtCode = int(random.bounded(1, 9));
-        fast.BaudCode = literal.BaudCode = int(random.bounded(20, 28));
+        fast.BaudCode = literal.BaudCode =
+            baudCodeFor(int(random.bounded(int(baudRateTexts().size()))));
         QString fastBuffer = buffer, literalBuffer = buffer;
         QStringList fastItems, literalItems;
         const int fastCount =

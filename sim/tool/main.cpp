@@ -1,9 +1,9 @@
 // cid-unit-sim: a simulated caller-ID unit on a pseudo-terminal, for trying cid-setup (or any
 // serial terminal) without hardware. Logs what crosses the line until interrupted.
 #include "common/ByteText.h"
-#include "common/FatalSignals.h"
 #include "common/OutsideText.h"
 #include "common/TerminationSignals.h"
+#include "common/UndoneAtExit.h"
 #include "sim/Scenario.h"
 #include "sim/SimulatedUnit.h"
 
@@ -39,16 +39,14 @@ QString describe(const QByteArray &bytes)
         .arg(cid::hexText(shown), more, cid::printableText(shown));
 }
 
-// The link, for a fault's handler: removed before the fault ends the tool.
-char linkAtFault[1024];
-
-void removeLinkAtFault()
+// The link, when the tool ends through exit() or a fault: only a link to a pseudo-terminal,
+// which is what the unit makes there. Plain system calls only: a fault's handler runs it.
+void removeLink(const char *path)
 {
-    // Only a link to a pseudo-terminal, which is what the unit makes there.
     char target[16] = {};
-    if (linkAtFault[0] != '\0' && ::readlink(linkAtFault, target, sizeof target - 1) > 0 &&
+    if (path[0] != '\0' && ::readlink(path, target, sizeof target - 1) > 0 &&
         std::strncmp(target, "/dev/pts/", 9) == 0)
-        ::unlink(linkAtFault);
+        ::unlink(path);
 }
 
 } // namespace
@@ -129,13 +127,10 @@ int main(int argc, char *argv[])
     QObject::connect(&unit, &cid::sim::SimulatedUnit::pluggedIn, [&unit] {
         log(QStringLiteral("plugged in at %1").arg(cid::shownText(unit.portPath())));
     });
-    // Known to the fault handler before the link is made: a fault as soon as it stands must
-    // find it.
-    if (const QByteArray made = QFile::encodeName(parser.value(link));
-        !made.isEmpty() && made.size() < qsizetype(sizeof linkAtFault)) {
-        std::memcpy(linkAtFault, made.constData(), std::size_t(made.size()) + 1);
-        cid::undoAtFatalSignal(removeLinkAtFault);
-    }
+    // Armed before the link is made: a fault as soon as it stands must find it. Taken back
+    // before the unit goes, which removes the link itself.
+    cid::UndoneAtExit linkAtExit;
+    linkAtExit.arm(removeLink, removeLink, QFile::encodeName(parser.value(link)).toStdString());
     if (!unit.start(parser.value(link))) {
         std::fprintf(stderr, "cid-unit-sim: %s\n",
                      cid::shownText(unit.errorString()).toUtf8().constData());

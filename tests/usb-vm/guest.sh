@@ -123,12 +123,14 @@ wait_gone() {
     return 1
 }
 
-# start ARGS...: the program in the background, its input a pipe held open on fd 4.
+# start ARGS...: the program in the background, its input a pipe held open on fd 4. Its waits:
+# the check's own ($waits), else the lane's (cid.waits), else the program's.
 start() {
     rm -f /tmp/in /tmp/out /tmp/err /tmp/log
     mkfifo /tmp/in
-    CID_TEST_WAITS_MS=${waits:-$CID_TEST_WAITS_MS} timeout -s KILL 150 "$CID" "$@" \
-        </tmp/in >/tmp/out 2>/tmp/err &
+    set -- timeout -s KILL 150 "$CID" "$@"
+    [ -z "$waits" ] || set -- env CID_TEST_WAITS_MS="$waits" "$@"
+    "$@" </tmp/in >/tmp/out 2>/tmp/err &
     pid=$!
     exec 4>/tmp/in
 }

@@ -240,8 +240,9 @@ class Lane:
             "qemu-system-x86_64", "-M", "q35", "-m", "1024", "-smp", "2" if kvm else "1",
             "-nodefaults", "-no-user-config", "-display", "none", "-no-reboot",
             "-kernel", self.args.kernel, "-initrd", self.args.initrd,
-            "-append", "console=ttyS0 quiet panic=-1 cid.waits=%s%s"
-            % (self.args.waits, " cid.only=%s" % self.args.only if self.args.only else ""),
+            "-append", "console=ttyS0 quiet panic=-1%s%s"
+            % (" cid.waits=%s" % self.args.waits if self.args.waits else "",
+               " cid.only=%s" % self.args.only if self.args.only else ""),
             "-chardev", "file,id=console,path=%s" % console, "-serial", "chardev:console",
             "-chardev", "socket,id=ctl,path=%s,server=on,wait=off" % self.path("ctl"),
             "-serial", "chardev:ctl",
@@ -514,7 +515,9 @@ def main():
     parser.add_argument("--sim", required=True)
     parser.add_argument("--folder", required=True)
     parser.add_argument("--timeout", type=int, default=900)
-    parser.add_argument("--waits", default="3000,4000,1000")
+    parser.add_argument("--waits", default="",
+                        help="the program's waits in the machine, \"protocol,baud,retry\" in ms "
+                        "(default: the program's own; a check may choose its own)")
     parser.add_argument("--tcg", action="store_true")
     parser.add_argument("--expect", type=int, default=0,
                         help="how many checks must report, besides the fuzzer's sequences")
