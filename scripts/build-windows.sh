@@ -13,7 +13,8 @@ cid_install_packages $CID_WINDOWS_BUILD_PACKAGES
 cid_unpack_qt_mingw
 
 "$CID_QT_MINGW/bin/qt-cmake" -G Ninja -S . -B build/windows -DCMAKE_BUILD_TYPE=Release \
-    -DCID_BUILD_BENCHMARKS=OFF -DCID_BUILD_TESTS=OFF -DCID_TEST_SEAMS=OFF "$@" >/dev/null
+    -DCID_BUILD_BENCHMARKS=OFF -DCID_BUILD_TESTS=OFF -DCID_TEST_SEAMS=OFF -DCMAKE_UNITY_BUILD=ON \
+    "$@" >/dev/null
 cmake --build build/windows -j2
 cmake --build build/windows --target windows-package
 echo "Windows edition:"

@@ -54,13 +54,14 @@ locales=$PWD/build/windows-locales
 
 # What ships (build/windows), then the tests in a tree of their own (build/windows-tests): the
 # same Release build with the test seams, whose package checks take the shipped zip and
-# installer.
+# installer. Both trees are unity builds (a few sources compiled as one), as the sanitizer
+# pass's and the Debian package's are: the Linux suite's tree compiles each source alone.
 scripts/build-windows.sh
 cid_unpack_qt_mingw # unpacked already: sets CID_QT_MINGW
 tests=build/windows-tests
 "$CID_QT_MINGW/bin/qt-cmake" -G Ninja -S . -B "$tests" -DCMAKE_BUILD_TYPE=Release \
-    -DCID_BUILD_BENCHMARKS=OFF -DCID_BUILD_TESTS=ON -DCID_SHIPPED_BUILD="$PWD/build/windows" \
-    -DCID_HOST_BUILD="$host" -DCID_WINE_LOCALES="$locales" \
+    -DCID_BUILD_BENCHMARKS=OFF -DCID_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
+    -DCID_SHIPPED_BUILD="$PWD/build/windows" -DCID_HOST_BUILD="$host" -DCID_WINE_LOCALES="$locales" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/wine >/dev/null
 cmake --build "$tests" -j2
 built=$SECONDS
