@@ -11,14 +11,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/debian-packages.sh
+# Each step prints how long it took, and the whole command its time at the end.
+timed() {
+    local started=$SECONDS
+    "$@"
+    echo "test.sh: $((SECONDS - started)) s: $*"
+}
 # shellcheck disable=SC2086
-cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES
+timed cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES
 cmake --preset test >/dev/null
-cmake --build --preset test
-ctest --preset test
-packaging/check-package.sh
+timed cmake --build --preset test
+timed ctest --preset test
+timed packaging/check-package.sh
 cmake --preset asan >/dev/null
-cmake --build --preset asan
-ctest --preset asan
-CID_HOST_BUILD=build/test scripts/test-windows.sh
-CID_HOST_BUILD=build/test scripts/test-usb-vm.sh
+timed cmake --build --preset asan
+timed ctest --preset asan
+CID_HOST_BUILD=build/test timed scripts/test-windows.sh
+CID_HOST_BUILD=build/test timed scripts/test-usb-vm.sh
+echo "test.sh: the whole suite passed in $SECONDS s"
