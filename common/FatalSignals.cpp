@@ -17,14 +17,14 @@ namespace {
 constexpr int Faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 
 // Written before the handlers can run, read only by them.
-std::atomic<void (*)()> undo{nullptr};
+std::atomic<void (*)()> faultUndo{nullptr};
 std::array<struct sigaction, std::size(Faults)> former{};
 std::atomic_flag undone = ATOMIC_FLAG_INIT;
 
 void onFault(int signal, siginfo_t *info, void *context)
 {
     if (!undone.test_and_set()) {
-        if (void (*run)() = undo.load())
+        if (void (*run)() = faultUndo.load())
             run();
     }
     for (std::size_t i = 0; i < std::size(Faults); ++i) {
@@ -65,7 +65,7 @@ void installOnce()
 
 void undoAtFatalSignal(void (*run)())
 {
-    undo = run;
+    faultUndo = run;
     installOnce();
 }
 
