@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 timed() {
     local started=$SECONDS
     "$@"
-    echo "test.sh: $((SECONDS - started)) s: $*"
+    echo "test.sh: $((SECONDS - started)) s: ${*:1:3}"
 }
 # shellcheck disable=SC2086
 timed cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES
