@@ -17,7 +17,7 @@ namespace cid {
 class InputLines {
 public:
     static constexpr qsizetype MaxLineBytes = 4096;
-    static constexpr qint64 MaxSkipBytes = 1024 * 1024;
+    static constexpr qint64 MaxSkipBytes = qint64{1024} * 1024;
 
     // The next line without its line ending; nothing at the end of input or once interrupted.
     std::optional<QString> next();

@@ -71,7 +71,7 @@ QString shownPath(const SystemPath &path)
 
 SystemPath pathIn(const SystemPath &folder, QStringView name)
 {
-    const QByteArray own = name.toUtf8();
+    QByteArray own = name.toUtf8();
     if (folder.isEmpty())
         return own;
     return folder.endsWith('/') ? folder + own : folder + '/' + own;
@@ -119,7 +119,8 @@ SystemPath programFolder()
         executable.truncate(length);
     } else {
         // The path the program was started from, kept by the kernel from the execve() call.
-        const auto started = reinterpret_cast<const char *>(::getauxval(AT_EXECFN));
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): getauxval() gives every value as an integer
+        const auto *const started = reinterpret_cast<const char *>(::getauxval(AT_EXECFN));
         executable = started ? resolved(started) : QByteArray();
     }
     return isAbsolutePath(executable) ? folderOf(executable) : SystemPath();

@@ -25,7 +25,7 @@ public:
     // The receive buffer keeps at most this many of the newest characters. The unit's replies
     // to one command are a few hundred; only a unit that floods the line ever reaches it, and
     // then what is dropped is the oldest.
-    static constexpr qsizetype ReceiveBufferLimit = 64 * 1024;
+    static constexpr qsizetype ReceiveBufferLimit = qsizetype{64} * 1024;
 
     explicit ConfigController(Form1View &view, QObject *parent = nullptr);
 

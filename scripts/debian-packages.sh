@@ -5,8 +5,8 @@
 CID_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   qt6-tools-dev qt6-l10n-tools libfontconfig-dev libqt6serialport6 qt6-qpa-plugins fonts-noto-core fonts-dejavu-core"
 # What the test suite needs on top.
-CID_TEST_PACKAGES="util-linux libbenchmark-dev clang clang-format libclang-rt-14-dev python3
-  binutils-mingw-w64-x86-64 dpkg-dev file lintian desktop-file-utils appstream
+CID_TEST_PACKAGES="util-linux libbenchmark-dev clang clang-format clang-tidy clazy libclang-rt-14-dev
+  python3 binutils-mingw-w64-x86-64 dpkg-dev file lintian desktop-file-utils appstream
   xvfb openbox icewm x11-utils xdotool imagemagick"
 # What the USB serial lane (scripts/test-usb-vm.sh) needs: a virtual machine with Debian's
 # kernel, busybox and udev for its initramfs.

@@ -71,7 +71,7 @@ QString lockFileOf(const QString &device)
                                  QStringLiteral("/var/lock/lockdev"),
                                  QStringLiteral("/run/lock")};
     for (const QString &folder : folders) {
-        const QString path = folder + QStringLiteral("/LCK..") + name;
+        QString path = folder + QStringLiteral("/LCK..") + name;
         if (lockHolder(QFile::encodeName(path).constData()) == QCoreApplication::applicationPid())
             return path;
     }

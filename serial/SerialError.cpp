@@ -82,9 +82,8 @@ CauseTexts causeTexts(SerialError::Cause cause)
 // "FTDI FT232R, serial A12345", "USB adapter in USB socket 1-1.2".
 QString awaitedDevice(const SerialError::Awaited &awaited, const Wording &say)
 {
-    const QString name = awaited.name.isEmpty()
-                             ? say(QT_TRANSLATE_NOOP("SerialError", "USB adapter"))
-                             : shownText(awaited.name);
+    QString name = awaited.name.isEmpty() ? say(QT_TRANSLATE_NOOP("SerialError", "USB adapter"))
+                                          : shownText(awaited.name);
     if (!awaited.serialNumber.isEmpty())
         return say(QT_TRANSLATE_NOOP("SerialError", "%1, serial %2"))
             .arg(name, shownText(awaited.serialNumber));
@@ -169,7 +168,8 @@ QString presentPorts(const QList<NumberedPort> &present, const Wording &say)
         return lines.join(QLatin1Char('\n'));
     }
     QStringList ports;
-    for (NumberedPort port : present) {
+    // A copy of each, which loses its serial number below.
+    for (NumberedPort port : present) { // clazy:exclude=range-loop-reference
         const QString serialNumber = shownText(port.port.serialNumber);
         port.port.serialNumber.clear();
         const QString described = describePort(port);

@@ -38,7 +38,7 @@ struct SerialError;
 class TrafficLog : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 ReceivedBudget = 256 * 1024;
+    static constexpr qint64 ReceivedBudget = qint64{256} * 1024;
     static constexpr qsizetype BytesPerLine = 512; // longer chunks take several lines
 
     // The log at this path ("-": standard error), or nothing with the reason in error.

@@ -28,7 +28,7 @@ void removeFolderAtFault(const char *path)
     const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder >= 0) {
         alignas(8) char buffer[4096];
-        long got;
+        long got = 0;
         while ((got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
             for (long at = 0; at < got;) {
                 struct Entry {

@@ -210,11 +210,10 @@ QString replaceWhole(const SystemPath &path, const QByteArray &text)
     if (fd < 0)
         return systemReason(errno);
     QString why;
-    if (!writeAll(fd, text))
-        why = systemReason(errno);
-    else if (::fsync(fd) != 0 && errno != EINVAL) // EINVAL: cannot sync, nothing lost
-        why = systemReason(errno);
-    else if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
+    // The first step that fails says why; the later ones are not taken.
+    if (!writeAll(fd, text) ||
+        (::fsync(fd) != 0 && errno != EINVAL) || // EINVAL: cannot sync, nothing lost
+        (replacing && ::fchmod(fd, old.st_mode & 07777) != 0))
         why = systemReason(errno);
     if (::close(fd) != 0 && why.isEmpty())
         why = systemReason(errno);

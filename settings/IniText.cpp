@@ -69,7 +69,7 @@ Decoded decodeFile(const QByteArray &file)
 // slices decode exactly as the whole would.
 bool isUtf8(QByteArrayView bytes)
 {
-    constexpr qsizetype Slice = 64 * 1024;
+    constexpr qsizetype Slice = qsizetype{64} * 1024;
     const auto continues = [&](qsizetype i) {
         return (uchar(bytes[i]) & 0xC0) == 0x80;
     };
@@ -80,7 +80,10 @@ bool isUtf8(QByteArrayView bytes)
         for (int back = 0; back < 3 && end < bytes.size() && end > pos + 1 && continues(end);
              ++back)
             --end;
-        const QString text = utf8(bytes.sliced(pos, end - pos)); // decodes only when taken
+        // The decoder decodes only when its result is taken as a QString: `text` is needed,
+        // though never read.
+        const QString text = // clazy:exclude=unused-non-trivial-variable
+            utf8(bytes.sliced(pos, end - pos));
         if (utf8.hasError())
             return false;
         pos = end;

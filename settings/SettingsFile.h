@@ -33,7 +33,7 @@ namespace cid {
 class SettingsFile {
 public:
     static constexpr qsizetype MaxValueLength = 254;
-    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024; // larger files are left alone
+    static constexpr qint64 MaxFileSize = qint64{16} * 1024 * 1024; // larger files are left alone
 
     // An empty folder: no such place.
     SettingsFile(const QString &besideExecutableDir, const QString &perUserDir);

@@ -43,9 +43,8 @@ int baudOf(speed_t speed)
 
 } // namespace
 
-PseudoTerminal::PseudoTerminal()
+PseudoTerminal::PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
 {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));
         close();
@@ -137,7 +136,8 @@ bool PseudoTerminal::write(const QByteArray &bytes, int timeoutMs)
     return done == bytes.size();
 }
 
-QByteArray PseudoTerminal::readAvailable()
+// Not const, though it changes no member: it takes the bytes off the terminal.
+QByteArray PseudoTerminal::readAvailable() // NOLINT(readability-make-member-function-const)
 {
     QByteArray out;
     char buffer[4096];

@@ -267,10 +267,10 @@ void UnitBehaviour::floodOnce()
 // As fast as the line takes it: another 16 KiB whenever less than 64 KiB wait to be taken.
 void UnitBehaviour::floodAtFullSpeed()
 {
-    constexpr qint64 Waiting = 64 * 1024;
+    constexpr qint64 Waiting = qint64{64} * 1024;
     if (untransmitted() >= Waiting)
         return;
-    QByteArray junk(16 * 1024, '\0');
+    QByteArray junk(qsizetype{16} * 1024, '\0');
     random_.fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
     send(junk);
 }

@@ -28,7 +28,6 @@ Form2::Form2(SettingsFile settings, Form1Loader loadForm1, QWidget *parent)
     // Enter in the port box presses OK, as in any dialog.
     connect(ui_->TPort, &QLineEdit::returnPressed, ui_->Command1, &QPushButton::click);
 
-    activated_ = false;
     portText_ = settings_.readPort();
     ui_->TPort->setText(portText_);
 }

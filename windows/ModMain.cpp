@@ -59,9 +59,10 @@ ModMain::ModMain(SettingsFile settings, Session &session)
     : settings_(std::move(settings)), session_(session)
 {
     // A write to the traffic log that fails is told once, over the window in front; the
-    // program goes on without a whole log.
-    logFailures_ =
-        QObject::connect(&session_, &Session::logWriteFailed, [this](const QString &reason) {
+    // program goes on without a whole log. No context object, since ModMain is no QObject:
+    // ~ModMain() disconnects it.
+    logFailures_ = QObject::connect( // clazy:exclude=connect-3arg-lambda
+        &session_, &Session::logWriteFailed, [this](const QString &reason) {
             const QString why = shownText(reason);
             std::fprintf(stderr, "cid-setup: cannot write the traffic log: %s\n",
                          why.toUtf8().constData());

@@ -14,7 +14,7 @@ namespace cid {
 void applyWindowLook(QWidget *window);
 
 // Sizes a label marked "cidAutoSize" to its current text, keeping its right edge.
-void fitLabelToText(QWidget *label);
+void fitLabelToText(QWidget *widget);
 
 // One of the program's own PNG pictures. Read as PNG straight away: letting Qt guess the
 // format first loads every image-format plugin installed to ask it.

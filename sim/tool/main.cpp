@@ -76,8 +76,8 @@ int main(int argc, char *argv[])
     if (!parser.parse(QCoreApplication::arguments()))
         wrong = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
-        wrong =
-            QStringLiteral("\"%1\" belongs to no option").arg(parser.positionalArguments().first());
+        wrong = QStringLiteral("\"%1\" belongs to no option")
+                    .arg(parser.positionalArguments().constFirst());
     else if (parser.values(link).size() > 1)
         wrong = QStringLiteral("--link names one link");
     else if (parser.values(scenario).size() > 1)
