@@ -17,7 +17,8 @@ build_dir=$(cd "${2:?$usage}" && pwd)
 jobs=${CID_ANALYSIS_JOBS:-2}
 
 # clazy: level 2, which takes in levels 0 and 1, less what is noise for this code, and the
-# manual checks that look for real mistakes. Why each is left out: README, "Static analysis".
+# manual checks that look for real mistakes. Why each is left out: CONTRIBUTING.md, "Static
+# analysis".
 clazy_checks=level2,no-copyable-polymorphic,no-ctor-missing-parent-argument
 clazy_checks+=,no-function-args-by-value,no-non-pod-global-static,no-qstring-ref
 clazy_checks+=,assert-with-side-effects,detaching-member,unneeded-cast,isempty-vs-count
@@ -49,7 +50,7 @@ mapfile -d '' files < <(python3 - "$build_dir/compile_commands.json" "$source_di
     "${CID_ANALYSIS_FILES:-}" <<'EOF'
 import json, os, re, sys
 database, source, build, only = sys.argv[1:5]
-# The tests, benchmarks and fuzz drivers are left out: see the README, "Static analysis".
+# The tests, benchmarks and fuzz drivers are left out: see CONTRIBUTING.md, "Static analysis".
 left_out = ("tests", "bench", "fuzz")
 seen = set()
 for entry in json.load(open(database)):
