@@ -49,9 +49,10 @@ void undoAtExit()
     if (undos.lastOwner != self)
         return;
     const std::lock_guard lock(undos.mutex);
-    for (auto it = undos.armed.rbegin(); it != undos.armed.rend(); ++it) {
-        if (it->owner == self)
-            it->undo(it->data.c_str());
+    for (std::size_t i = undos.armed.size(); i-- > 0;) { // the last armed first
+        const auto &armed = undos.armed[i];
+        if (armed.owner == self)
+            armed.undo(armed.data.c_str());
     }
     undos.armed.clear();
 }

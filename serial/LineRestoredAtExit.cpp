@@ -46,7 +46,7 @@ long lockHolder(const char *path)
 // system calls only: a fault's handler runs it too.
 void restoreLine(const char *data)
 {
-    OpenLine line;
+    OpenLine line{};
     std::memcpy(&line, data, sizeof line);
     const char *lockFile = data + sizeof line;
     ::tcsetattr(line.descriptor, TCSANOW, &line.before);

@@ -171,11 +171,12 @@ QString ProgramOptions::usage()
         "  --port TEXT            Port number, read like the port dialog's text; COM7\n"
         "                         is port 7 (default: the one stored in Setting.ini).\n"
         "  --protocol N           Protocol 1 to 8 (default 1).\n");
+    const QStringList rates = baudRateTexts();
     text += QStringLiteral("  --baud RATE            %1\n"
                            "                         (default %2). The list shows the standard "
                            "38400 as\n"
                            "                         \"34800\"; both names send its code.\n")
-                .arg(baudRateTexts().join(QLatin1Char(' ')), baudRateTexts()[DefaultBaudIndex]);
+                .arg(rates.join(QLatin1Char(' ')), rates[DefaultBaudIndex]);
     text += QStringLiteral(
         "  --port-pattern PATTERN Device for a port number; {n} stands for the number\n");
 #ifdef Q_OS_WIN
