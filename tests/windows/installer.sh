@@ -50,7 +50,9 @@ LC_ALL=C.UTF-8 wine "$installer" >"$work/by-hand.log" 2>&1 &
 by_hand=$!
 pids+=($by_hand)
 caption='Caller-ID Unit Setup 1.0.0 - Installer'
-welcome=$(installer_window "$caption") ||
+# The first window of an installer started by hand may take long on a loaded machine (once
+# over a minute, beside other builds): up to three minutes, within the test's five.
+welcome=$(installer_window "$caption" 180) ||
     fail "no installer window so named: $(xdotool search --onlyvisible --name . getwindowname %@)"
 [ "$(xdotool getwindowname "$welcome")" = "$caption" ] ||
     fail "the first page is named: $(xdotool getwindowname "$welcome")"
