@@ -61,7 +61,7 @@ for dll in Qt6Gui.dll Qt6Widgets.dll; do
 done
 
 seam=CID_TEST_WAITS_MS
-seam_utf16=$(printf '%s' "$seam" | sed 's/./&\x00/g')
+seam_utf16=$(printf '%s' "$seam" | sed 's/./&\\x00/g') # a pattern for grep -P: C\x00I\x00...
 seamed=$(grep -rlaF -e "$seam" "$package"; grep -rlaP -e "$seam_utf16" "$package") || true
 [ -z "$seamed" ] && [ -n "$seam_utf16" ] || fail "a test seam is in the package: $seamed"
 
