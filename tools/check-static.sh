@@ -27,13 +27,16 @@ clazy_checks+=,qproperty-type-mismatch,tr-non-literal,container-inside-loop
 clazy_checks+=,qvariant-template-instantiation,use-arrow-operator-instead-of-data
 clazy_checks+=,unexpected-flag-enumerator-value,qstring-varargs,raw-environment-function
 
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
 # clang reads gcc's commands: gcc's own warning options are unknown to it.
 case $mode in
 clang-tidy)
-    command=("${3:-clang-tidy}" -p "$build_dir" --quiet --extra-arg=-Wno-unknown-warning-option)
+    command=("${3:-clang-tidy}" -p "$out" --quiet "--config-file=$source_dir/.clang-tidy"
+        --extra-arg=-Wno-unknown-warning-option)
     ;;
 clazy)
-    command=("${3:-clazy-standalone}" -p "$build_dir" "--checks=$clazy_checks"
+    command=("${3:-clazy-standalone}" -p "$out" "--checks=$clazy_checks"
         --extra-arg=-Wno-unknown-warning-option --extra-arg=-Werror
         "--header-filter=$(sed -n "s/^HeaderFilterRegex: '\(.*\)'$/\1/p" .clang-tidy)"
         "--ignore-dirs=_autogen/")
@@ -44,43 +47,24 @@ clazy)
     ;;
 esac
 
-# Every translation unit of ours in the build, once: none of the build tree's own files
-# (mocs_compilation.cpp, the resources), wherever the build tree lies.
-mapfile -d '' files < <(python3 - "$build_dir/compile_commands.json" "$source_dir" "$build_dir" \
-    "${CID_ANALYSIS_FILES:-}" <<'EOF'
-import json, os, re, sys
-database, source, build, only = sys.argv[1:5]
-# The tests, benchmarks and fuzz drivers are left out: see CONTRIBUTING.md, "Static analysis".
-left_out = ("tests", "bench", "fuzz")
-seen = set()
-for entry in json.load(open(database)):
-    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    if not path.startswith(source + os.sep) or path.startswith(build + os.sep):
-        continue
-    if only:
-        if not re.search(only, path):
-            continue
-    elif os.path.relpath(path, source).split(os.sep)[0] in left_out:
-        continue
-    if path not in seen:
-        seen.add(path)
-        sys.stdout.write(path + "\0")
-EOF
-)
-if [ ${#files[@]} -eq 0 ]; then
+# Every translation unit of ours in the build, once (none of the build tree's own files:
+# mocs_compilation.cpp, the resources), in the batches a unity build makes of them: see
+# tools/static-groups.py. A run a batch (each run starts the whole of LLVM and reads Qt's
+# headers), and what each run says comes out whole, with our sources' own lines. A run fails
+# on any warning (they are errors) and on code it cannot compile.
+mapfile -d '' batches < <(python3 tools/static-groups.py make "$build_dir/compile_commands.json" \
+    "$source_dir" "$build_dir" "$out" "${CID_ANALYSIS_FILES:-}")
+files=$(python3 -c 'import json, sys; print(sum(map(len, json.load(open(sys.argv[1])).values())))' \
+    "$out/lines.json")
+if [ ${#batches[@]} -eq 0 ]; then
     echo "check-static.sh: no file of ours in $build_dir/compile_commands.json" >&2
     exit 2
 fi
-
-# A few files a run (each run starts the whole of LLVM), and what each run says comes out
-# whole. A run fails on any warning (they are errors) and on code it cannot compile.
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 export CID_ANALYSIS_OUT=$out
 status=0
-printf '%s\0' "${files[@]}" | xargs -0 -n 3 -P "$jobs" sh -c '
+printf '%s\0' "${batches[@]}" | xargs -0 -n 1 -P "$jobs" sh -c '
     log=$(mktemp "$CID_ANALYSIS_OUT/log.XXXXXX")
-    "$@" >"$log" 2>&1 || touch "$log.failed"
+    { "$@" 2>&1 || touch "$log.failed"; } | python3 tools/static-groups.py map "$CID_ANALYSIS_OUT" >"$log"
     grep -v "^[0-9]* warnings* generated\.\$" "$log" || true' check-static "${command[@]}" || status=$?
 
 findings=$(cat "$out"/log.* | sed -n 's/^\(\/[^:]*:[0-9]*\):[0-9]*: \(warning\|error\): .*\(\[[^]]*\]\)$/\1: \3/p' |
@@ -88,8 +72,8 @@ findings=$(cat "$out"/log.* | sed -n 's/^\(\/[^:]*:[0-9]*\):[0-9]*: \(warning\|e
     sort -u)
 if [ -n "$findings" ] || [ "$status" -ne 0 ] || ls "$out"/*.failed >/dev/null 2>&1; then
     echo
-    echo "$mode: ${#files[@]} files analysed; findings (file:line: [check]):"
+    echo "$mode: $files files analysed; findings (file:line: [check]):"
     echo "${findings:-  none named: the run failed, see above}"
     exit 1
 fi
-echo "$mode: ${#files[@]} files analysed, no findings"
+echo "$mode: $files files analysed, no findings"
