@@ -6,8 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-1000000}
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+# The libraries the targets take are built as a unity build (a few sources compiled as one),
+# as in the sanitizer pass: about half the time.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCID_FUZZ=ON -DCID_BUILD_TESTS=OFF -DCID_BUILD_BENCHMARKS=OFF \
+    -DCID_FUZZ=ON -DCID_BUILD_TESTS=OFF -DCID_BUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 for target in fuzz_reply_parser fuzz_number_reader fuzz_settings_reader; do
     corpus=fuzz/corpus/${target#fuzz_}
