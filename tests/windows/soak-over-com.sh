@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Many whole headless runs of the Windows program under wine, one after another in the same
-# prefix, against units that answer at once (the whole answer at the first code, one record
-# after each code, one byte per write), each on a pseudo-terminal mapped to a COM port of its
-# own. Every run must end as the Linux program's run against the same unit does: the same
-# standard output, byte for byte, and the same exit status; and none may crash.
+# Many whole headless runs of the Windows program under wine in the same prefix (one after
+# another on each unit, the units' runs side by side) against units that answer at once (the
+# whole answer at the first code, one record after each code, one byte per write), each on a
+# pseudo-terminal mapped to a COM port of its own. Every run must end as the Linux program's
+# run against the same unit does: the same standard output, byte for byte, and the same exit
+# status; and none may crash.
 #
 # soak-over-com.sh RUNS WINDOWS_PROGRAM HOST_PROGRAM HOST_UNIT_SIM
 set -euo pipefail
@@ -61,25 +62,36 @@ for i in "${!setups[@]}"; do
     grep -qx 'outcome: success' "$work/linux-$i.out" || fail "the Linux run ($scenario) did not succeed"
 done
 
-started=$SECONDS
-for run in $(seq "$runs"); do
-    i=$(((run - 1) % ${#setups[@]}))
+# The runs go round the units: the runs on each unit one after another, the four units' runs
+# side by side (each run spends most of its time in the waits), all in the one prefix.
+runs_on() { # runs_on INDEX: the runs of the unit at that index of setups
+    local i=$1 run status port scenario arguments out="$work/run-$1.out" err="$work/run-$1.err"
     IFS='|' read -r port scenario arguments <<<"${setups[$i]}"
-    set +e
-    # shellcheck disable=SC2086
-    wine "$windows_program" --cli --port "$port" $arguments </dev/null >"$work/run.out" \
-        2>"$work/run.err"
-    status=$?
-    set -e
-    if grep -q '^wine: Unhandled' "$work/run.err"; then
-        fail "run $run ($scenario) crashed: $(grep '^wine: Unhandled' "$work/run.err")"
-    fi
-    [ "$status" = "$(cat "$work/linux-$i.status")" ] ||
-        fail "run $run ($scenario) ended with $status, the Linux run with $(cat "$work/linux-$i.status"):
-$(cat "$work/run.err")"
-    cmp -s "$work/run.out" "$work/linux-$i.out" ||
-        fail "run $run ($scenario): standard output differs from the Linux program's:
-$(diff "$work/linux-$i.out" "$work/run.out" || true)"
+    for run in $(seq $((i + 1)) ${#setups[@]} "$runs"); do
+        set +e
+        # shellcheck disable=SC2086
+        wine "$windows_program" --cli --port "$port" $arguments </dev/null >"$out" 2>"$err"
+        status=$?
+        set -e
+        if grep -q '^wine: Unhandled' "$err"; then
+            fail "run $run ($scenario) crashed: $(grep '^wine: Unhandled' "$err")"
+        fi
+        [ "$status" = "$(cat "$work/linux-$i.status")" ] ||
+            fail "run $run ($scenario) ended with $status, the Linux run with $(cat "$work/linux-$i.status"):
+$(cat "$err")"
+        cmp -s "$out" "$work/linux-$i.out" ||
+            fail "run $run ($scenario): standard output differs from the Linux program's:
+$(diff "$work/linux-$i.out" "$out" || true)"
+    done
+}
+started=$SECONDS
+streams=()
+for i in "${!setups[@]}"; do
+    runs_on "$i" &
+    streams+=($!)
 done
+failed=0
+for stream in "${streams[@]}"; do wait "$stream" || failed=1; done
+[ "$failed" = 0 ] || exit 1
 echo "PASS: $runs whole runs in one prefix against ${#setups[@]} units that answer at once," \
     "each as the Linux program's run, none crashed ($((SECONDS - started)) s)"
