@@ -2,7 +2,8 @@
 # The windows under a real window manager on a virtual X server, from the window manager's own
 # view (_NET_WM_ALLOWED_ACTIONS, _NET_FRAME_EXTENTS, _NET_WORKAREA): a title bar, no maximise,
 # the size fixed, the frame (title bar and all) in the middle of the work area, a request to
-# minimise undone, nothing left behind when the display goes away.
+# minimise undone, the frame put in the middle by a window manager started after the window,
+# nothing left behind when the display goes away.
 #   icewm follows the Motif hints the windows set: it must offer no close, minimise or maximise.
 #   openbox keeps its close and minimise buttons on every window with a title bar whatever the
 #   window asks (its own rule), so there those two are checked by what they do: a minimise is
@@ -171,6 +172,29 @@ if [ -n "$shots" ]; then
     shot retry-panel "$main"
     kill "$app"
 fi
+# A window manager that takes the screen after the window is shown (one started late, or
+# started again): it frames the window where the window stands, without moving it, and the
+# window then puts its frame in the middle. The window watches for its frame for ten seconds
+# at least while it has none: a window manager slower than that to take the screen is not
+# held against it.
+kill "$wm_pid"
+wait "$wm_pid" 2>/dev/null || true
+wm_gone() { ! xwininfo -id "$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')"; }
+wait_for "$wm stays on the screen after it ended" wm_gone
+"$program" --simulate=lines=3 >"$scratch/out" 2>&1 & app=$!
+pids+=("$app")
+dialog=$(window "نيوارو") || fail "the port dialog did not show without a window manager"
+shown=$SECONDS
+"${wm_command[@]}" >"$scratch/wm.log" 2>&1 & wm_pid=$!; pids+=("$wm_pid")
+wait_for "the dialog shown before $wm was never framed" framed "$dialog"
+if [ $((SECONDS - shown)) -lt 8 ]; then
+    frame_centred "$dialog" ||
+        fail "$wm started after the dialog showed: the frame is not in the middle ($frame)"
+else
+    echo "$wm took $((SECONDS - shown)) s to frame the dialog: its place not checked"
+fi
+kill "$app"
+
 # The display goes away under the window (the X server ends, a forwarded display drops): Qt
 # ends the program at once, from deep inside, and the simulated unit's folder goes with it.
 mkdir "$scratch/tmp"

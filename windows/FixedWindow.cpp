@@ -26,7 +26,7 @@ FixedWindow::FixedWindow(QWidget *window, std::function<void()> exit)
     // ten (a desktop that never frames windows).
     frameWatch_.setInterval(20);
     connect(&frameWatch_, &QTimer::timeout, this, [this] {
-        const bool framed = window_->frameGeometry().size() != window_->size();
+        const bool framed = !frameAround(window_).isNull();
         framedOnce_ = framedOnce_ || framed;
         if (centreOnScreen(window_))
             framedAndCentred_ = 0;

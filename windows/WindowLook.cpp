@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace cid {
 
@@ -76,16 +77,28 @@ QIcon applicationIcon()
     return icon;
 }
 
+QMargins frameAround(const QWidget *window)
+{
+    // Asked of the window system each time: the widget's own copy of these margins is taken
+    // at its last move or resize, and a window manager that frames a window without moving its
+    // client area (one that starts, or starts again, after the window is shown, or frames it
+    // late on a loaded machine) leaves that copy at no frame for good.
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 bool centreOnScreen(QWidget *window)
 {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return false;
-    QRect frame = window->frameGeometry();
+    const QMargins margins = frameAround(window);
+    QRect frame = window->geometry().marginsAdded(margins);
     frame.moveCenter(screen->availableGeometry().center());
-    if (frame.topLeft() == window->frameGeometry().topLeft())
+    const QRect client = frame.marginsRemoved(margins);
+    if (client.topLeft() == window->geometry().topLeft())
         return false;
-    window->move(frame.topLeft());
+    window->setGeometry(client);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+
 class QIcon;
 class QPixmap;
 class QString;
@@ -22,6 +24,10 @@ QPixmap loadPicture(const QString &path);
 
 // The program's icon in all its sizes.
 QIcon applicationIcon();
+
+// The window manager's frame around the window as it stands now: no margins before the window
+// is framed (or where nothing frames it).
+QMargins frameAround(const QWidget *window);
 
 // Places the window, frame and all, in the middle of the work area of the screen it is on;
 // false when it stands there already.
