@@ -112,7 +112,7 @@ check replug-as-ttyUSB1 replugged_as_another_node
 # the far end answers from then on (the same adapter, serial CIDC, now in front of unit d).
 unplugged_at_retry_prompt() {
     fresh c silent CIDC || return 1
-    ask "unit d all" && units="$units d"
+    new_unit d
     start --cli --port 1 --log /tmp/log
     wait_for /tmp/out "outcome: retry" 30 || return 1
     ask "unplug c" && wait_gone /dev/ttyUSB0 10 || return 1
@@ -158,7 +158,7 @@ check unit-never-back never_back
 # 57600), then the operator's choice again with a unit that answers.
 reset_cycle() {
     fresh f silent CIDF || return 1
-    ask "unit g all" && units="$units g" && ask "reset g" || return 1
+    new_unit g && ask "reset g" || return 1
     start --cli --port 1 --protocol 3 --baud 9600 --log /tmp/log
     wait_for /tmp/out "outcome: retry" 30 || return 1
     echo >&4
@@ -239,19 +239,16 @@ SHORT_WAITS=1000,1000,100
 another_adapter_on_the_old_node() {
     waits=$SHORT_WAITS
     fresh a silent "CIDA port=1" || return 1
-    ask "unit c all" && units="$units c" || return 1
+    new_unit c || return 1
     start --cli --port 1 --log /tmp/log
     wait_for /tmp/out "outcome: retry" 30 || return 1
     ask "unplug a" && wait_gone /dev/ttyUSB0 10 || return 1
-    ask "plug c CIDX port=2" && wait_node /dev/ttyUSB0 20 || return 1
-    udevadm settle --timeout=10
+    plugged /dev/ttyUSB0 c CIDX port=2 || return 1
     retried_missing && port_1_only "" || return 1
     wait_for /tmp/err "^present: .*/dev/ttyUSB0, QEMU QEMU USB SERIAL, serial CIDX" 1 &&
         received_none c || return 1
     # The same adapter (serial number, socket) with a unit that answers behind it.
-    ask "unit a2 all" && units="$units a2" && ask "plug a2 CIDA port=1" &&
-        wait_node /dev/ttyUSB1 20 || return 1
-    udevadm settle --timeout=10
+    new_unit a2 && plugged /dev/ttyUSB1 a2 CIDA port=1 || return 1
     echo >&4
     wait_for /tmp/out "outcome: success" 30 || return 1
     exec 4>&-
@@ -268,30 +265,27 @@ check another-adapter-on-the-old-node another_adapter_on_the_old_node
 two_adapters() {
     waits=$SHORT_WAITS
     fresh a silent "CIDA port=1" || return 1
-    ask "unit b all" && units="$units b" && ask "plug b CIDB port=2" &&
-        wait_node /dev/ttyUSB1 20 || return 1
+    new_unit b && plugged /dev/ttyUSB1 b CIDB port=2 || return 1
     start --cli --port 1 --log /tmp/log
     wait_for /tmp/out "outcome: " 30 || return 1
     # The unit's out, the other's out, the other's in (as ttyUSB0): missing. The unit's in.
     ask "unplug a" && ask "unplug b" && wait_gone /dev/ttyUSB0 10 && wait_gone /dev/ttyUSB1 10 &&
-        ask "plug b CIDB port=2" && wait_node /dev/ttyUSB0 20 && udevadm settle --timeout=10 ||
-        return 1
+        plugged /dev/ttyUSB0 b CIDB port=2 || return 1
     retried_missing && port_1_only "" && received_none b || return 1
-    ask "plug a CIDA port=1" && wait_node /dev/ttyUSB1 20 && udevadm settle --timeout=10 &&
+    plugged /dev/ttyUSB1 a CIDA port=1 &&
         retried_run && wait_for /tmp/log " open /dev/ttyUSB1 port 1 " 1 || return 1
     # The other's out first, then the unit's; the unit's in first (ttyUSB0), then the other.
     ask "unplug b" && ask "unplug a" && wait_gone /dev/ttyUSB0 10 && wait_gone /dev/ttyUSB1 10 &&
-        ask "plug a CIDA port=1" && wait_node /dev/ttyUSB0 20 && ask "plug b CIDB port=2" &&
-        wait_node /dev/ttyUSB1 20 && udevadm settle --timeout=10 || return 1
+        ask "plug a CIDA port=1" && wait_node /dev/ttyUSB0 20 &&
+        plugged /dev/ttyUSB1 b CIDB port=2 || return 1
     opened=$(count /tmp/log " open /dev/ttyUSB0 port 1 ")
     retried_run && [ "$(count /tmp/log " open /dev/ttyUSB0 port 1 ")" -gt "$opened" ] ||
         { why="${why:-the retry did not open /dev/ttyUSB0}"; return 1; }
     # Both out; the other in the unit's socket (ttyUSB0), the unit's in the other's (ttyUSB1).
     ask "unplug a" && ask "unplug b" && wait_gone /dev/ttyUSB0 10 && wait_gone /dev/ttyUSB1 10 &&
-        ask "plug b CIDB port=1" && wait_node /dev/ttyUSB0 20 && udevadm settle --timeout=10 ||
-        return 1
+        plugged /dev/ttyUSB0 b CIDB port=1 || return 1
     retried_missing || return 1
-    ask "plug a CIDA port=2" && wait_node /dev/ttyUSB1 20 && udevadm settle --timeout=10 || return 1
+    plugged /dev/ttyUSB1 a CIDA port=2 || return 1
     opened=$(count /tmp/log " open /dev/ttyUSB1 port 1 ")
     retried_run && [ "$(count /tmp/log " open /dev/ttyUSB1 port 1 ")" -gt "$opened" ] ||
         { why="${why:-the retry did not open /dev/ttyUSB1}"; return 1; }
@@ -309,8 +303,7 @@ check two-adapters two_adapters
 twins_without_serial_numbers() {
     waits=$SHORT_WAITS
     fresh t1 silent "- port=1" || return 1
-    ask "unit t2 all" && units="$units t2" && ask "plug t2 - port=2" &&
-        wait_node /dev/ttyUSB1 20 && udevadm settle --timeout=10 || return 1
+    new_unit t2 && plugged /dev/ttyUSB1 t2 - port=2 || return 1
     for node in ttyUSB0 ttyUSB1; do
         usb=$(readlink -f /sys/class/tty/$node/device/../..)
         echo "$node: USB device $(basename "$usb"), serial \"$(cat "$usb/serial" 2>/dev/null)\""
@@ -328,8 +321,7 @@ twins_without_serial_numbers() {
     exec 6<&-
     ask "unplug t1" && wait_gone /dev/ttyUSB0 10 || return 1
     retried_missing && port_1_only "" && received_none t2 || return 1
-    ask "unit t3 all" && units="$units t3" && ask "plug t3 - port=1" &&
-        wait_node /dev/ttyUSB2 20 && udevadm settle --timeout=10 || return 1
+    new_unit t3 && plugged /dev/ttyUSB2 t3 - port=1 || return 1
     echo >&4
     wait_for /tmp/out "outcome: success" 30 || return 1
     exec 4>&-
@@ -345,17 +337,15 @@ check twins-without-serial-numbers twins_without_serial_numbers
 clones_sharing_a_serial_number() {
     waits=$SHORT_WAITS
     fresh k1 silent "CIDCLONE port=1" || return 1
-    ask "unit k2 all" && units="$units k2" && ask "plug k2 CIDCLONE port=2" &&
-        wait_node /dev/ttyUSB1 20 && udevadm settle --timeout=10 || return 1
+    new_unit k2 && plugged /dev/ttyUSB1 k2 CIDCLONE port=2 || return 1
     start --cli --port 1 --log /tmp/log
     wait_for /tmp/out "outcome: " 30 || return 1
     ask "unplug k1" && wait_gone /dev/ttyUSB0 10 || return 1
     retried_missing && port_1_only "" && received_none k2 || return 1
-    ask "unplug k2" && wait_gone /dev/ttyUSB1 10 && ask "plug k2 CIDCLONE port=2" &&
-        wait_node /dev/ttyUSB0 20 && udevadm settle --timeout=10 || return 1
+    ask "unplug k2" && wait_gone /dev/ttyUSB1 10 &&
+        plugged /dev/ttyUSB0 k2 CIDCLONE port=2 || return 1
     retried_missing && port_1_only "" && received_none k2 || return 1
-    ask "unit k3 all" && units="$units k3" && ask "plug k3 CIDCLONE port=1" &&
-        wait_node /dev/ttyUSB1 20 && udevadm settle --timeout=10 || return 1
+    new_unit k3 && plugged /dev/ttyUSB1 k3 CIDCLONE port=1 || return 1
     echo >&4
     wait_for /tmp/out "outcome: success" 30 || return 1
     exec 4>&-
@@ -372,7 +362,7 @@ check clones-sharing-a-serial-number clones_sharing_a_serial_number
 # since another program still holds /dev/ttyACM0), the retry finds it and succeeds.
 cdc_acm() {
     waits=1500,1500,100
-    ask "unit m all" && units="$units m" && ask "uart m" || return 1
+    new_unit m && ask "uart m" || return 1
     gadget_on 1 CIDACM && relay_start 0 || return 1
     [ ! -e /dev/ttyUSB0 ] || { why="a ttyUSB is present"; return 1; }
     ask "reset m"
@@ -431,7 +421,7 @@ two_port_gadget_run() {
 two_port_gadget() {
     waits=1500,1500,100
     rm -f /tmp/gs-other
-    ask "unit m all" && units="$units m" && ask "uart m" || return 1
+    new_unit m && ask "uart m" || return 1
     gadget_on 2 CIDACM2 && wait_node /dev/ttyACM1 10 || return 1
     two_port_gadget_run 1 && two_port_gadget_run 2
 }

@@ -123,6 +123,15 @@ wait_gone() {
     return 1
 }
 
+# plugged NODE WHAT...: the adapter plugged in ("plug WHAT..."), its node there and udev's
+# rules done with it. new_unit NAME: one more unit at the far end, answering every code.
+plugged() {
+    local node=$1
+    shift
+    ask "plug $*" && wait_node "$node" 20 && udevadm settle --timeout=10
+}
+new_unit() { ask "unit $1 all" && units="$units $1"; }
+
 # start ARGS...: the program in the background, its input a pipe held open on fd 4. Its waits:
 # the check's own ($waits), else the lane's (cid.waits), else the program's.
 start() {
