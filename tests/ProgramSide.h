@@ -30,11 +30,16 @@ struct ProgramSide {
         for (int i = 0; i < times; ++i)
             QVERIFY(link.Output(QString(QLatin1Char(command))));
     }
-    // Waits until nothing more has come for `quietMs`, or at most `deadlineMs` while bytes
-    // keep coming (the test then finds more than it expects).
-    void settle(int quietMs = 200, int deadlineMs = 30000)
+    // Waits until at least `expect` characters have come, then until nothing more has come for
+    // `quietMs`; at most `deadlineMs` in all (the test then finds less than it expects, or more
+    // while bytes keep coming). The unit answers a burst some time after its end, and longer
+    // on a loaded machine: a quiet time alone, counted from the burst, can end before the
+    // answer has begun.
+    void settle(qsizetype expect = 0, int quietMs = 200, int deadlineMs = 30000)
     {
         const QDeadlineTimer deadline(deadlineMs);
+        while (received.size() < expect && !deadline.hasExpired())
+            QTest::qWait(10);
         qsizetype before = -1;
         while (before != received.size() && !deadline.hasExpired()) {
             before = received.size();
@@ -42,6 +47,15 @@ struct ProgramSide {
         }
     }
 };
+
+// Lines 1 to n.
+inline QList<int> linesUpTo(int n)
+{
+    QList<int> lines;
+    for (int line = 1; line <= n; ++line)
+        lines.append(line);
+    return lines;
+}
 
 // What the unit answers for these lines: "L<line> PR=<value>\r\n" or "L<line> BR=<value>\r\n".
 inline QString records(const char *kind, int value, const QList<int> &lines)
@@ -54,16 +68,18 @@ inline QString records(const char *kind, int value, const QList<int> &lines)
 
 // A unit that answers at once talks while the codes still come: the reply goes out before the
 // burst has ended, whole or one record per code, or one byte per write. The cases: a scenario,
-// and how many writes the unit makes for its reply (-1: after the burst, as by default).
+// how many lines answer, and how many writes the unit makes for its reply (-1: after the burst,
+// as by default).
 inline void addAnswerTimingRows()
 {
     QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("lines");
     QTest::addColumn<int>("writes");
-    QTest::newRow("at once") << "at-once" << 1;
-    QTest::newRow("interleaved") << "interleaved" << 8;
-    QTest::newRow("interleaved, three lines") << "interleaved,lines=3" << 3;
-    QTest::newRow("at once, one byte") << "at-once,one-byte,lines=2" << 18;
-    QTest::newRow("later, by default") << "" << -1;
+    QTest::newRow("at once") << "at-once" << 8 << 1;
+    QTest::newRow("interleaved") << "interleaved" << 8 << 8;
+    QTest::newRow("interleaved, three lines") << "interleaved,lines=3" << 3 << 3;
+    QTest::newRow("at once, one byte") << "at-once,one-byte,lines=2" << 2 << 18;
+    QTest::newRow("later, by default") << "" << 8 << -1;
 }
 
 // What a unit does around a burst of codes: "s" for each write of its own, "e" where the
@@ -80,12 +96,12 @@ struct UnitEvents {
     }
 };
 
-// After the protocol code 2: the records arrived in order, and the unit wrote them as the
-// row of addAnswerTimingRows says.
-inline void verifyAnswerTiming(const QString &received, const UnitEvents &events, int writes)
+// After the protocol code 2: every line's record arrived, in order, and the unit wrote them as
+// the row of addAnswerTimingRows says.
+inline void verifyAnswerTiming(const QString &received, int lines, const UnitEvents &events,
+                               int writes)
 {
-    QVERIFY(!received.isEmpty());
-    QCOMPARE(received, records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}).left(received.size()));
+    QCOMPARE(received, records("PR", 2, linesUpTo(lines)));
     if (writes < 0) {
         QCOMPARE(events.text, QStringLiteral("es"));
         return;

@@ -82,7 +82,7 @@ void TestInProcessUnit::answersAsTheScenarioSays()
     QVERIFY(unit.isPortOpen());
 
     program.send(command);
-    program.settle();
+    program.settle(reply.size());
     QCOMPARE(program.received, reply);
     QVERIFY2(program.pieces >= minPieces, qPrintable(QString::number(program.pieces)));
     QCOMPARE(unit.bursts().size(), 1);
@@ -101,6 +101,7 @@ void TestInProcessUnit::answersWhileTheCodesStillCome_data()
 void TestInProcessUnit::answersWhileTheCodesStillCome()
 {
     QFETCH(QString, scenario);
+    QFETCH(int, lines);
     QFETCH(int, writes);
     InProcessUnit unit(*Scenario::parse(scenario));
     QVERIFY(unit.start());
@@ -109,8 +110,8 @@ void TestInProcessUnit::answersWhileTheCodesStillCome()
     const UnitEvents events(unit);
 
     program.send('2');
-    program.settle();
-    verifyAnswerTiming(program.received, events, writes);
+    program.settle(records("PR", 2, linesUpTo(lines)).size());
+    verifyAnswerTiming(program.received, lines, events, writes);
 }
 
 void TestInProcessUnit::everyPortNumberOpensTheUnit_data()
@@ -159,7 +160,7 @@ void TestInProcessUnit::closingThePortIsUnplugging()
     QVERIFY(program.open());
 
     program.send('G'); // 9600: from now on the unit talks too slowly to be read
-    program.settle();
+    program.settle(records("BR", 23, {1, 2}).size());
     QCOMPARE(program.received.size(), records("BR", 23, {1, 2}).size());
     QVERIFY(!program.received.contains(QStringLiteral("BR=")));
 
@@ -177,7 +178,7 @@ void TestInProcessUnit::closingThePortIsUnplugging()
     QVERIFY(program.open());
     program.received.clear();
     program.send('1');
-    program.settle();
+    program.settle(records("PR", 1, {1, 2}).size());
     QCOMPARE(program.received, records("PR", 1, {1, 2}));
 }
 
@@ -204,7 +205,7 @@ void TestInProcessUnit::unpluggedAfterBytesThenBack()
     QVERIFY2(program.open(), qPrintable(program.link.lastError().detail()));
     program.received.clear();
     program.send('2'); // unplugged once only: now it answers
-    program.settle();
+    program.settle(records("PR", 2, linesUpTo(8)).size());
     QCOMPARE(program.received, records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}));
     QCOMPARE(lost.count(), 1);
 }
@@ -250,8 +251,8 @@ void TestInProcessUnit::floodsUntilThePortCloses()
     QTest::qWait(200);
     QVERIFY(program.received.isEmpty()); // quiet until the first command
     program.send('1');
-    QTest::qWait(500);
-    QVERIFY2(program.received.size() > 1500, qPrintable(QString::number(program.received.size())));
+    // More than the answer of eight lines could ever be, and still coming.
+    QTRY_VERIFY_WITH_TIMEOUT(program.received.size() > 1500, 30000);
     program.link.setPortOpen(false);
     QSignalSpy sent(&unit, &InProcessUnit::bytesSent);
     QTest::qWait(100);

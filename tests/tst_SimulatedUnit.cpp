@@ -142,7 +142,7 @@ void TestSimulatedUnit::answersAsTheScenarioSays()
     QTRY_VERIFY_WITH_TIMEOUT(unit.isPortOpen(), 30000);
 
     program.send(command);
-    program.settle();
+    program.settle(reply.size());
     QCOMPARE(program.received, reply);
     QCOMPARE(unit.bursts().size(), 1);
     QCOMPARE(unit.bursts()[0].command, command);
@@ -160,6 +160,7 @@ void TestSimulatedUnit::answersWhileTheCodesStillCome_data()
 void TestSimulatedUnit::answersWhileTheCodesStillCome()
 {
     QFETCH(QString, scenario);
+    QFETCH(int, lines);
     QFETCH(int, writes);
     SimulatedUnit unit(*Scenario::parse(scenario));
     QTemporaryDir dir;
@@ -170,8 +171,8 @@ void TestSimulatedUnit::answersWhileTheCodesStillCome()
     const UnitEvents events(unit);
 
     program.send('2');
-    program.settle();
-    verifyAnswerTiming(program.received, events, writes);
+    program.settle(records("PR", 2, linesUpTo(lines)).size());
+    verifyAnswerTiming(program.received, lines, events, writes);
 }
 
 // The program writes its first code the moment it has opened the terminal: the unit hears of
@@ -227,12 +228,12 @@ void TestSimulatedUnit::repliesSatisfyTheParser()
 
     ConfigState s;
     s.ProtCode = 6;
-    program.send('6');
-    program.settle();
+    program.send('6'); // at least the lines that agree, noise or not
+    program.settle(records("PR", 6, linesUpTo(protOk)).size());
     parseReplies(s, program.received, [](const QString &) {});
     s.BaudCode = 27;
     program.send('K');
-    program.settle();
+    program.settle(program.received.size() + records("BR", 27, linesUpTo(baudOk)).size());
     parseReplies(s, program.received, [](const QString &) {});
     QCOMPARE(int(s.ProtOkCount), protOk);
     QCOMPARE(int(s.BaudOkCount), baudOk);
@@ -249,17 +250,18 @@ void TestSimulatedUnit::garbledUntilReplugged()
     QVERIFY(program.link.setPortOpen(true));
 
     program.send('J'); // 57600: the unit keeps talking at the line's rate
-    program.settle();
+    program.settle(records("BR", 26, {1, 2}).size());
     QCOMPARE(program.received, records("BR", 26, {1, 2}));
 
     program.received.clear();
     program.send('G'); // 9600: from now on it talks too slowly to be read
-    program.settle();
+    program.settle(records("BR", 23, {1, 2}).size());
     QCOMPARE(program.received.size(), records("BR", 23, {1, 2}).size());
     QVERIFY(!program.received.contains(QStringLiteral("BR=")));
     program.received.clear();
-    program.send('1');
-    program.settle();
+    program.send('1'); // garbled too: as many characters, none of them a record
+    program.settle(records("PR", 1, {1, 2}).size());
+    QCOMPARE(program.received.size(), records("PR", 1, {1, 2}).size());
     QVERIFY(!program.received.contains(QStringLiteral("PR=")));
 
     // The program closes and reopens the port: unplugged and plugged in again.
@@ -270,7 +272,7 @@ void TestSimulatedUnit::garbledUntilReplugged()
     QTRY_VERIFY_WITH_TIMEOUT(unit.isPortOpen(), 30000);
     program.received.clear();
     program.send('1');
-    program.settle();
+    program.settle(records("PR", 1, {1, 2}).size());
     QCOMPARE(program.received, records("PR", 1, {1, 2}));
 }
 
@@ -294,7 +296,7 @@ void TestSimulatedUnit::unpluggedAfterBytesThenBack()
     QVERIFY2(program.link.setPortOpen(true), qPrintable(program.link.lastError().detail()));
     program.received.clear();
     program.send('2'); // unplugged once only: now it answers
-    program.settle();
+    program.settle(records("PR", 2, linesUpTo(8)).size());
     QCOMPARE(program.received, records("PR", 2, {1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
@@ -323,8 +325,8 @@ void TestSimulatedUnit::floodsUntilThePortCloses()
     QTest::qWait(200);
     QVERIFY(program.received.isEmpty()); // quiet until the first command
     program.send('1');
-    QTest::qWait(500);
-    QVERIFY2(program.received.size() > 1500, qPrintable(QString::number(program.received.size())));
+    // More than the answer of eight lines could ever be, and still coming.
+    QTRY_VERIFY_WITH_TIMEOUT(program.received.size() > 1500, 30000);
     QSignalSpy closed(&unit, &SimulatedUnit::portClosed);
     program.link.setPortOpen(false);
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
