@@ -97,15 +97,19 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 grep -q 'the program closed the port' "$work/unit.log" || fail "the run did not end"
-sleep 1.5
-x_picture "$main" "$pictures/windows-success-panel.png" ||
-    fail "no picture windows-success-panel: the window went away"
 
-# The success panel's picture where the layout puts it (Image3: 24, 23 on the panel).
+# The success panel's picture where the layout puts it (Image3: 24, 23 on the panel), once
+# the panel is drawn: up to a minute on a loaded machine.
 convert "$rendered/success.png" -background white -flatten "$work/expected.png"
-convert "$pictures/windows-success-panel.png" \
-    -crop "48x48+$((24 + x_border))+$((23 + x_border + x_caption))" +repage "$work/shown.png"
-differing=$(compare -metric AE -fuzz 8% "$work/expected.png" "$work/shown.png" null: 2>&1 || true)
+for _ in $(seq 120); do
+    x_picture "$main" "$pictures/windows-success-panel.png" ||
+        fail "no picture windows-success-panel: the window went away"
+    convert "$pictures/windows-success-panel.png" \
+        -crop "48x48+$((24 + x_border))+$((23 + x_border + x_caption))" +repage "$work/shown.png"
+    differing=$(compare -metric AE -fuzz 8% "$work/expected.png" "$work/shown.png" null: 2>&1 || true)
+    [ "${differing%% *}" -le 40 ] 2>/dev/null && break
+    sleep 0.5
+done
 [ "${differing%% *}" -le 40 ] 2>/dev/null || fail "no success picture on the panel ($differing pixels differ)"
 
 x_click "$main" 172 169 # Exit on the success panel (Command8)
