@@ -175,8 +175,8 @@ fi
 # A window manager that takes the screen after the window is shown (one started late, or
 # started again): it frames the window where the window stands, without moving it, and the
 # window then puts its frame in the middle. The window watches for its frame for ten seconds
-# at least while it has none: a window manager slower than that to take the screen is not
-# held against it.
+# at least while it has none: a window manager that takes more than eight to frame it (room
+# for the time the check itself takes to notice) is reported, not held against it.
 kill "$wm_pid"
 wait "$wm_pid" 2>/dev/null || true
 wm_gone() { ! xwininfo -id "$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')"; }
