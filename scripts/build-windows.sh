@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 . scripts/debian-packages.sh
 . scripts/windows-toolchain.sh
 # shellcheck disable=SC2086
-cid_install_packages $CID_WINDOWS_BUILD_PACKAGES
-cid_unpack_qt_mingw
+cid_install_packages $CID_WINDOWS_BUILD_PACKAGES $CID_QT_MINGW_BUILD_PACKAGES
+cid_qt_mingw
 
 "$CID_QT_MINGW/bin/qt-cmake" -G Ninja -S . -B build/windows -DCMAKE_BUILD_TYPE=Release \
     -DCID_BUILD_BENCHMARKS=OFF -DCID_BUILD_TESTS=OFF -DCID_TEST_SEAMS=OFF -DCMAKE_UNITY_BUILD=ON \

@@ -37,7 +37,8 @@ cd "$(dirname "$0")/.."
 . scripts/windows-wine-session.sh
 started=$SECONDS
 # shellcheck disable=SC2086
-cid_install_packages $CID_BUILD_PACKAGES $CID_WINDOWS_BUILD_PACKAGES $CID_WINDOWS_TEST_PACKAGES
+cid_install_packages $CID_BUILD_PACKAGES $CID_WINDOWS_BUILD_PACKAGES $CID_QT_MINGW_BUILD_PACKAGES \
+    $CID_WINDOWS_TEST_PACKAGES
 
 host=${CID_HOST_BUILD:-}
 if [ -z "$host" ]; then
@@ -57,7 +58,7 @@ locales=$PWD/build/windows-locales
 # installer. Both trees are unity builds (a few sources compiled as one), as the sanitizer
 # pass's and the Debian package's are: the Linux suite's tree compiles each source alone.
 scripts/build-windows.sh
-cid_unpack_qt_mingw # unpacked already: sets CID_QT_MINGW
+cid_qt_mingw # made already by build-windows.sh: sets CID_QT_MINGW
 tests=build/windows-tests
 "$CID_QT_MINGW/bin/qt-cmake" -G Ninja -S . -B "$tests" -DCMAKE_BUILD_TYPE=Release \
     -DCID_BUILD_BENCHMARKS=OFF -DCID_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \

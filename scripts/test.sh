@@ -24,7 +24,7 @@ timed() {
 # time would find dpkg's lock taken.
 # shellcheck disable=SC2086
 timed cid_install_packages $CID_BUILD_PACKAGES $CID_TEST_PACKAGES $CID_WINDOWS_BUILD_PACKAGES \
-    $CID_WINDOWS_TEST_PACKAGES $CID_USB_VM_PACKAGES
+    $CID_QT_MINGW_BUILD_PACKAGES $CID_WINDOWS_TEST_PACKAGES $CID_USB_VM_PACKAGES
 cmake --preset test >/dev/null
 timed cmake --build --preset test
 timed ctest --preset test
@@ -32,6 +32,9 @@ timed packaging/check-package.sh
 cmake --preset asan >/dev/null
 timed cmake --build --preset asan
 timed ctest --preset asan
+# Qt for Windows, from the cache or built there from toolchain/qt-mingw (about 15 minutes the
+# first time on a machine), before the last two lanes, with both cores.
+timed scripts/qt-mingw.sh
 # The last two lanes side by side: the USB lane's virtual machine keeps about half a core busy
 # and the Windows lane's tests mostly wait on wine, so together they take little more than the
 # longer of the two. The Windows lane runs at a lower priority, so that its build leaves the

@@ -36,6 +36,19 @@ cid_wine_session() {
         /t REG_SZ /d 1 /f >/dev/null 2>&1
     # Windows' own frames, drawn by wine, rather than the window manager's.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+    cid_wine_unmap_host_ports
+}
+
+# When its wineserver starts, wine maps COM1 and up to the host's own serial ports (the
+# /dev/ttyS*, ttyUSB* and ttyACM* it finds) and LPT1 and up to its parallel ports, and lists
+# them where Windows programs look for ports: a check that opened such a number would write
+# the run's codes into a real port of the test machine, on some machines its console. Their
+# links and the list go; the lane keeps one wineserver for the batch, so wine does not map them
+# again. Each check links only the numbers it sets up (wine-maps-no-host-port.sh checks).
+cid_wine_unmap_host_ports() {
+    find "$WINEPREFIX/dosdevices" -maxdepth 1 \( -name 'com*' -o -name 'lpt*' \) -type l -delete
+    wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /va /f >/dev/null 2>&1 || true
+    wine reg delete 'HKLM\HARDWARE\DEVICEMAP\PARALLEL PORTS' /va /f >/dev/null 2>&1 || true
 }
 
 cid_wine_session_end() {
