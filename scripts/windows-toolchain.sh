@@ -52,10 +52,10 @@ cid_qt_mingw() {
         started=$SECONDS
         echo "Qt for Windows: none in the cache for this recipe (key $key); building it"
         rm -rf "$folder"
-        toolchain/qt-mingw/build.sh "$CID_QT_MINGW" "$folder/work" || status=$?
+        toolchain/qt-mingw/build.sh "$CID_QT_MINGW" "$folder/scratch" || status=$?
         if [ "$status" = 0 ]; then
-            mv "$folder/work/logs" "$folder/logs"
-            rm -rf "$folder/work"
+            mv "$folder/scratch/logs" "$folder/logs"
+            rm -rf "$folder/scratch"
             echo "$key built in $((SECONDS - started)) s on $(date -u +%F)" >"$folder/complete"
         fi
     else
