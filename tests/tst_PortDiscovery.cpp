@@ -492,6 +492,11 @@ void TestPortDiscovery::anOpenedDeviceIsFoundAgain_data()
         << aaa << QStringList{} << QStringList{"/dev/ttyS0"} << "";
     QTest::newRow("another make at its node: missing")
         << aaa << QStringList{} << QStringList{"/dev/ttyUSB0 1a86:7523 - 1-1"} << "";
+    // A CH340 pulled out and a CH341 of the same vendor put into its socket, neither with a
+    // serial number.
+    QTest::newRow("no serial number: another product of its vendor in its socket: missing")
+        << "/dev/ttyUSB0 1a86:7523 - 1-1" << QStringList{}
+        << QStringList{"/dev/ttyUSB0 1a86:5523 - 1-1"} << "";
     QTest::newRow("the same make, another serial number, at its node: missing")
         << aaa << QStringList{} << QStringList{"/dev/ttyUSB0 0403:6001 BBB 1-1"} << "";
     QTest::newRow("back as ttyUSB1 in another socket, another adapter at its node")
