@@ -1019,23 +1019,34 @@ void TestPortDiscovery::namesFromOutsideArePrintedEscaped()
         target->append(appended);
         return bad;
     };
-    // The list, the detail in English, in Persian on a terminal, and in the window.
+    // The list; the detail with the port present, and the one that awaits it as the adapter a
+    // port number opened (named as the program names it then), each in English, in Persian on
+    // a terminal and in the window.
     const auto shownOf = [](const PresentPort &bad) {
         SerialError error;
         error.device = bad.device;
         error.present = numberPorts({bad}, {});
-        qputenv("LANGUAGE", "fa");
-        const QString persianTerminal = terminalDetail(error);
-        qunsetenv("LANGUAGE");
-        return QStringList{portListText({bad}, {}), error.detail(), persianTerminal,
-                           persianDetail(error)};
+        SerialError missing;
+        missing.cause = SerialError::Cause::DeviceMissing;
+        missing.device = bad.device;
+        missing.awaited = {openedDeviceOf(bad.device, {bad}, QStringLiteral("/nonexistent")).name,
+                           bad.serialNumber,
+                           {}};
+        QStringList shown{portListText({bad}, {})};
+        for (const SerialError &each : {error, missing}) {
+            qputenv("LANGUAGE", "fa");
+            const QString persianTerminal = terminalDetail(each);
+            qunsetenv("LANGUAGE");
+            shown << each.detail() << persianTerminal << persianDetail(each);
+        }
+        return shown;
     };
     const PresentPort bad = named(hostile);
     const QStringList shown = shownOf(bad);
     const QStringList plain = shownOf(named(QStringLiteral("z")));
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QString &text = shown[i];
-        const bool window = i == shown.size() - 1;
+        const bool window = i % 3 == 0 && i > 0; // the Persian details in the window
         for (const QChar c : text) {
             QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control,
                      qPrintable(QStringLiteral("U+%1 in: %2").arg(c.unicode(), 4, 16).arg(text)));
