@@ -39,6 +39,7 @@ private slots:
     void settingsReachTheLine();
     void badSettingsAreRefused_data();
     void badSettingsAreRefused();
+    void bytesTakenByAnotherReaderAreNoLoss_data();
     void bytesTakenByAnotherReaderAreNoLoss();
     void patternKeepsItsUsbDevice_data();
     void patternKeepsItsUsbDevice();
@@ -318,9 +319,24 @@ void TestSerialLink::badSettingsAreRefused()
 }
 
 // Bytes announced to the port and taken by another reader of the terminal before the port
-// reads them (its read then finds none: EAGAIN) are no lost unit, and the port goes on reading.
+// reads them (its read then finds none: EAGAIN) are no lost unit, and the port goes on reading,
+// however often that happens while reads of its own come between. A line on which no read finds
+// anything, more than a hundred times in a row, is given up all the same: the unit went away.
+void TestSerialLink::bytesTakenByAnotherReaderAreNoLoss_data()
+{
+    QTest::addColumn<int>("taken");    // the writes the other reader takes, at most
+    QTest::addColumn<int>("ownEvery"); // the port reads one of its own after so many; 0: never
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("two taken") << 2 << 0 << false;
+    QTest::newRow("300 taken, the port's own read after every 20") << 300 << 20 << false;
+    QTest::newRow("taken again and again, none read: given up past 100") << 300 << 0 << true;
+}
+
 void TestSerialLink::bytesTakenByAnotherReaderAreNoLoss()
 {
+    QFETCH(int, taken);
+    QFETCH(int, ownEvery);
+    QFETCH(bool, givenUp);
     PseudoTerminal unit;
     QVERIFY(unit.isOpen());
     const QByteArray device = unit.devicePath().toLocal8Bit();
@@ -328,31 +344,54 @@ void TestSerialLink::bytesTakenByAnotherReaderAreNoLoss()
     const int other = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     QVERIFY(other >= 0);
     const auto closeOther = qScopeGuard([other] { ::close(other); });
-    QByteArray taken;
+    QByteArray stolen;
+    bool stealing = true; // while it is not, the port reads first (its notifier stays second)
     QSocketNotifier stealer(other, QSocketNotifier::Read);
     connect(&stealer, &QSocketNotifier::activated, this, [&] {
         char buffer[256];
         ssize_t n;
-        while ((n = ::read(other, buffer, sizeof buffer)) > 0)
-            taken.append(buffer, n);
+        while (stealing && (n = ::read(other, buffer, sizeof buffer)) > 0)
+            stolen.append(buffer, n);
     });
     SerialLink link;
     link.setPortPattern(unit.devicePath());
     QVERIFY(link.setCommPort(1) && link.setRThreshold(1));
     QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
     QSignalSpy lost(&link, &SerialLink::linkLost);
+    QString heard;
+    const auto ownRead = [&](const QString &text) {
+        stealing = false;
+        const bool written = unit.write(text.toLatin1());
+        QTRY_VERIFY_WITH_TIMEOUT((heard += link.takeWaiting()).endsWith(text), 30000);
+        stealing = true;
+        QVERIFY(written);
+    };
 
-    QVERIFY(unit.write("stolen"));
-    QTRY_COMPARE_WITH_TIMEOUT(taken, QByteArray("stolen"), 30000);
-    QVERIFY(unit.write("again"));
-    QTRY_COMPARE_WITH_TIMEOUT(taken, QByteArray("stolenagain"), 30000);
+    int count = 0;
+    while (count < taken && lost.isEmpty()) {
+        ++count;
+        const QByteArray text = QByteArray::number(count) + ' ';
+        QVERIFY(unit.write(text));
+        QTRY_VERIFY_WITH_TIMEOUT(stolen.endsWith(text), 30000);
+        if (ownEvery > 0 && count % ownEvery == 0) {
+            ownRead(QStringLiteral("own%1").arg(count));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    if (givenUp) {
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
+        QVERIFY2(count > 100, qPrintable(QStringLiteral("given up after %1").arg(count)));
+        const SerialError error = link.lastError();
+        QCOMPARE(error.cause, SerialError::Cause::LinkLost);
+        QVERIFY2(error.detail().contains(QStringLiteral("The unit went away")),
+                 qPrintable(error.detail()));
+        QVERIFY(!link.PortOpen());
+        return;
+    }
     QVERIFY2(link.PortOpen(), qPrintable(link.lastError().detail()));
     QCOMPARE(lost.count(), 0);
-
-    stealer.setEnabled(false);
-    QVERIFY(unit.write("mine"));
-    QString heard;
-    QTRY_VERIFY_WITH_TIMEOUT((heard += link.takeWaiting()).endsWith(QStringLiteral("mine")), 30000);
+    ownRead(QStringLiteral("mine"));
     QCOMPARE(lost.count(), 0);
 }
 
