@@ -43,6 +43,8 @@ private slots:
     void bytesTakenByAnotherReaderAreNoLoss();
     void patternKeepsItsUsbDevice_data();
     void patternKeepsItsUsbDevice();
+    void aBoundAdapterPulledOutIsNamed_data();
+    void aBoundAdapterPulledOutIsNamed();
 };
 
 void TestSerialLink::portNumberNamesDevice_data()
@@ -395,6 +397,25 @@ void TestSerialLink::bytesTakenByAnotherReaderAreNoLoss()
     QCOMPARE(lost.count(), 0);
 }
 
+namespace {
+
+// A present port that describes a test's pseudo-terminal as a USB adapter in a socket.
+PresentPort adapter(const QString &device, const QString &serial,
+                    const QString &socket = QStringLiteral("1-1"))
+{
+    PresentPort port{device, {}, QStringLiteral("Maker"), QStringLiteral("Adapter"), serial};
+    port.identity.kind = DeviceIdentity::Kind::Usb;
+    port.identity.vendorId = port.vendorId = QStringLiteral("0403");
+    port.identity.productId = port.productId = QStringLiteral("6001");
+    port.identity.serialNumber = serial;
+    port.identity.socket = socket;
+    port.identity.interfaceNumber = QStringLiteral("00");
+    port.identity.portNumber = QStringLiteral("0");
+    return port;
+}
+
+} // namespace
+
 // A pattern that leads to a USB device binds the port number to that device, as the rule does:
 // a later opening finds it wherever it is now, and opens nothing else in its place. A pattern
 // that leads to any other device names it as before. The present ports come from a fixed list
@@ -403,42 +424,48 @@ void TestSerialLink::patternKeepsItsUsbDevice_data()
 {
     QTest::addColumn<bool>("usb");         // the first terminal is a USB adapter's
     QTest::addColumn<bool>("throughLink"); // the pattern is a by-id style link to it
+    QTest::addColumn<bool>("clone");       // a clone with its serial number at the second
+                                           // terminal, in another socket, from the start on
     QTest::addColumn<QString>("after");    // "" : the list as before; "other": another
                                            // adapter at its node; "moved": it at the
                                            // second terminal, another adapter at its node
     QTest::addColumn<int>("opened");       // the terminal opened again: 0, 1 or none (-1)
-    QTest::newRow("pattern, the same adapter") << true << false << "" << 0;
-    QTest::newRow("pattern, another adapter at its node") << true << false << "other" << -1;
-    QTest::newRow("pattern, moved to another node") << true << false << "moved" << 1;
-    QTest::newRow("link, another adapter at its node") << true << true << "other" << -1;
-    QTest::newRow("link, moved to another node") << true << true << "moved" << 1;
-    QTest::newRow("no USB device: the pattern's device") << false << false << "other" << 0;
+    QTest::addColumn<QString>("awaited");  // none opened: how the message names the adapter
+    const QString bySerial = QStringLiteral("Maker Adapter, serial AAA");
+    QTest::newRow("pattern, the same adapter") << true << false << false << "" << 0 << "";
+    QTest::newRow("pattern, another adapter at its node")
+        << true << false << false << "other" << -1 << bySerial;
+    QTest::newRow("pattern, moved to another node") << true << false << false << "moved" << 1 << "";
+    QTest::newRow("link, another adapter at its node")
+        << true << true << false << "other" << -1 << bySerial;
+    QTest::newRow("link, moved to another node") << true << true << false << "moved" << 1 << "";
+    QTest::newRow("no USB device: the pattern's device")
+        << false << false << false << "other" << 0 << "";
+    // Its serial number tells it from no other: the socket it was in is what the operator is
+    // told, and the clone still plugged in is not opened.
+    QTest::newRow("pattern, a clone beside it, another adapter at its node")
+        << true << false << true << "other" << -1 << "Maker Adapter in USB socket 1-1";
 }
 
 void TestSerialLink::patternKeepsItsUsbDevice()
 {
     QFETCH(bool, usb);
     QFETCH(bool, throughLink);
+    QFETCH(bool, clone);
     QFETCH(QString, after);
     QFETCH(int, opened);
+    QFETCH(QString, awaited);
     PseudoTerminal terminals[2];
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("usb-Maker_Adapter_AAA-if00-port0"));
     QVERIFY(QFile::link(terminals[0].devicePath(), link));
-    const auto adapter = [](const QString &device, const QString &serial) {
-        PresentPort port{device, {}, QStringLiteral("Maker"), QStringLiteral("Adapter"), serial};
-        port.identity.kind = DeviceIdentity::Kind::Usb;
-        port.identity.vendorId = port.vendorId = QStringLiteral("0403");
-        port.identity.productId = port.productId = QStringLiteral("6001");
-        port.identity.serialNumber = serial;
-        port.identity.socket = QStringLiteral("1-1");
-        port.identity.interfaceNumber = QStringLiteral("00");
-        port.identity.portNumber = QStringLiteral("0");
-        return port;
-    };
     QList<PresentPort> present;
     if (usb)
         present << adapter(terminals[0].devicePath(), QStringLiteral("AAA"));
+    const QList<PresentPort> clones{
+        adapter(terminals[1].devicePath(), QStringLiteral("AAA"), QStringLiteral("1-2"))};
+    if (clone)
+        present << clones;
     SerialLink serial;
     serial.setPortSource([&present] { return present; });
     serial.setPortPattern(throughLink ? link : terminals[0].devicePath());
@@ -452,11 +479,14 @@ void TestSerialLink::patternKeepsItsUsbDevice()
         present = {adapter(terminals[0].devicePath(), QStringLiteral("BBB")),
                    adapter(terminals[1].devicePath(), QStringLiteral("AAA"))};
     }
+    if (clone)
+        present << clones;
     const bool opens = serial.setPortOpen(true);
     QCOMPARE(opens, opened >= 0);
     if (!opens) {
         QCOMPARE(serial.lastError().cause, SerialError::Cause::DeviceMissing);
-        QVERIFY2(serial.lastError().detail().contains(QStringLiteral("Maker Adapter, serial AAA")),
+        QVERIFY2(serial.lastError().detail().contains(
+                     QStringLiteral("is not plugged in: %1.").arg(awaited)),
                  qPrintable(serial.lastError().detail()));
         QCOMPARE(serial.presentPorts().first().number, 0); // the other adapter has not its number
         return;
@@ -465,6 +495,46 @@ void TestSerialLink::patternKeepsItsUsbDevice()
     QVERIFY(serial.Output(QStringLiteral("1")));
     QCOMPARE(terminals[opened].readFor(1, 30000), QByteArray("1"));
     QCOMPARE(terminals[1 - opened].readFor(1, 200), QByteArray());
+}
+
+// An adapter pulled out while its port is open: the message names the node it was opened at,
+// whether the port number is bound to the adapter (a USB one, then missing: no device the
+// number names now) or the pattern names the device itself.
+void TestSerialLink::aBoundAdapterPulledOutIsNamed_data()
+{
+    QTest::addColumn<bool>("usb");         // the terminal is a USB adapter's
+    QTest::addColumn<bool>("throughLink"); // the pattern is a by-id style link to it
+    QTest::newRow("a USB adapter under a pattern") << true << false;
+    QTest::newRow("a USB adapter through its link") << true << true;
+    QTest::newRow("no USB device: the pattern's device") << false << false;
+}
+
+void TestSerialLink::aBoundAdapterPulledOutIsNamed()
+{
+    QFETCH(bool, usb);
+    QFETCH(bool, throughLink);
+    PseudoTerminal unit;
+    const QString node = unit.devicePath();
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("usb-Maker_Adapter_AAA-if00-port0"));
+    QVERIFY(QFile::link(node, link));
+    QList<PresentPort> present;
+    if (usb)
+        present << adapter(node, QStringLiteral("AAA"));
+    SerialLink serial;
+    serial.setPortSource([&present] { return present; });
+    serial.setPortPattern(throughLink ? link : node);
+    QVERIFY(serial.setCommPort(1) && serial.setRThreshold(1));
+    QVERIFY2(serial.setPortOpen(true), qPrintable(serial.lastError().detail()));
+    QSignalSpy lost(&serial, &SerialLink::linkLost);
+
+    present.clear();
+    unit.close();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
+    const SerialError error = serial.lastError();
+    QCOMPARE(error.cause, SerialError::Cause::LinkLost);
+    QCOMPARE(error.device, node);
+    QCOMPARE(error.detail().section(QLatin1Char('\n'), 0, 0), node);
 }
 
 int main(int argc, char *argv[])
