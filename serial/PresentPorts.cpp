@@ -23,6 +23,27 @@ void fill(QString &field, const QString &value)
         field = value;
 }
 
+QList<ListedPort> listedBySystem()
+{
+    QList<ListedPort> listed;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos) {
+#ifdef Q_OS_WIN
+        ListedPort port{info.portName(), info.manufacturer(), info.description(),
+                        info.serialNumber()};
+#else
+        ListedPort port{info.systemLocation(), info.manufacturer(), info.description(),
+                        info.serialNumber()};
+#endif
+        if (info.hasVendorIdentifier())
+            port.vendorId = hexId(info.vendorIdentifier());
+        if (info.hasProductIdentifier())
+            port.productId = hexId(info.productIdentifier());
+        listed << port;
+    }
+    return listed;
+}
+
 } // namespace
 
 PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder)
@@ -52,28 +73,28 @@ PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder)
 
 QList<PresentPort> systemPorts()
 {
+    return describedPorts(listedBySystem(), TtyClassFolder, ByIdFolder);
+}
+
+QList<PresentPort> describedPorts(const QList<ListedPort> &listed,
+                                  [[maybe_unused]] const QString &ttyClassFolder,
+                                  [[maybe_unused]] const QString &byIdFolder)
+{
     QList<PresentPort> ports;
-    const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : infos) {
-        PresentPort port;
-#ifdef Q_OS_WIN
-        port.device = info.portName();
-#else
-        port.device = info.systemLocation();
-        port.stableName = stableNameOf(port.device, QStringLiteral("/dev/serial/by-id"));
-#endif
-        port.manufacturer = info.manufacturer();
-        port.product = info.description();
-        port.serialNumber = info.serialNumber();
-        if (info.hasVendorIdentifier())
-            port.vendorId = hexId(info.vendorIdentifier());
-        if (info.hasProductIdentifier())
-            port.productId = hexId(info.productIdentifier());
+    for (const ListedPort &entry : listed) {
+        PresentPort port{.device = entry.device,
+                         .stableName = {},
+                         .manufacturer = entry.manufacturer,
+                         .product = entry.product,
+                         .serialNumber = entry.serialNumber,
+                         .vendorId = entry.vendorId,
+                         .productId = entry.productId};
 #ifdef Q_OS_WIN
         port.identity = DeviceIdentity::ofNode(comName(port.device));
 #else
-        port = withUsbAttributes(port, TtyClassFolder);
-        port.identity = identityOf(port.device, TtyClassFolder);
+        port.stableName = stableNameOf(port.device, byIdFolder);
+        port = withUsbAttributes(port, ttyClassFolder);
+        port.identity = identityOf(port.device, ttyClassFolder);
 #endif
         ports << port;
     }

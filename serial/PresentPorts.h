@@ -34,14 +34,31 @@ struct NumberedPort {
 // Where the present ports come from: the system, or a fixed list in tests.
 using PortSource = std::function<QList<PresentPort>()>;
 
-// Where sysfs lists the terminals.
+// Where sysfs lists the terminals, and where udev keeps a stable link to each serial device.
 inline const QString TtyClassFolder = QStringLiteral("/sys/class/tty");
+inline const QString ByIdFolder = QStringLiteral("/dev/serial/by-id");
+
+// A serial device as Qt Serial Port's port information lists it.
+struct ListedPort {
+    QString device;       // its system location ("/dev/ttyUSB0"); on Windows its name ("COM7")
+    QString manufacturer; // what Qt knows of these, empty where it knows nothing
+    QString product;      // Qt's description
+    QString serialNumber;
+    QString vendorId = {}; // four hex digits
+    QString productId = {};
+};
 
 // The serial devices present now, as Qt Serial Port's port information finds them (a legacy
-// /dev/ttyS node with no UART behind it is not among them), each with its stable name from
-// /dev/serial/by-id. What Qt leaves empty (it reads udev's database, which only a running
-// udev fills) comes from sysfs.
+// /dev/ttyS node with no UART behind it is not among them), described by describedPorts from
+// the system's folders.
 QList<PresentPort> systemPorts();
+
+// The listed ports as the program knows them: each with its stable name from the folder of
+// links (byIdFolder: /dev/serial/by-id), what Qt left empty filled in from sysfs (Qt reads
+// udev's database, which only a running udev fills; ttyClassFolder: /sys/class/tty), and its
+// identity from sysfs. On Windows the COM name is the identity, and the folders are not read.
+QList<PresentPort> describedPorts(const QList<ListedPort> &listed, const QString &ttyClassFolder,
+                                  const QString &byIdFolder);
 
 // The port with what it lacks of its USB maker, product, serial number and ids filled in from
 // the USB device above the terminal in sysfs (ttyClassFolder: /sys/class/tty). Unchanged when

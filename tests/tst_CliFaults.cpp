@@ -598,13 +598,15 @@ void TestCliFaults::unwritableOutputEndsNonZeroAfterTheRun()
 }
 
 // The program's own output in every mode, lost to a full disk, a standard output closed from
-// the start, or a reader that went away before it: the status says so; a line on standard
-// error says why, but not for the reader that went away (a script that cut the output short
-// knows why).
+// the start, or a reader that went away before it: the status says so (a run the operator left
+// from the retry panel ends with that status, 1, all the same); a line on standard error says
+// why, but not for the reader that went away (a script that cut the output short knows why).
 void TestCliFaults::lostOutputEndsNonZeroInEveryMode_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("sink"); // "full", "closed" or "gone"
+    QTest::addColumn<QByteArray>("input"); // typed at the retry prompt
+    QTest::addColumn<QString>("sink");     // "full", "closed" or "gone"
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said"); // on standard error
     const QString full = QStringLiteral("cid-setup: cannot write standard output: No space left "
                                         "on device\n");
@@ -612,22 +614,32 @@ void TestCliFaults::lostOutputEndsNonZeroInEveryMode_data()
                                           "closed when the program started\n");
     const QStringList help{"--help"}, version{"--version"}, json{"--list-ports", "--json"};
     const QStringList run{"--cli", "--simulate=lines=2"};
-    QTest::newRow("--help, full disk") << help << "full" << full;
-    QTest::newRow("--version, closed") << version << "closed" << closed;
-    QTest::newRow("--list-ports --json, full disk") << json << "full" << full;
-    QTest::newRow("--list-ports --json, closed") << json << "closed" << closed;
-    QTest::newRow("--help, reader gone") << help << "gone"
-                                         << "";
-    QTest::newRow("--list-ports, reader gone") << QStringList{"--list-ports"} << "gone"
-                                               << "";
-    QTest::newRow("a run, closed") << run << "closed" << closed;
-    QTest::newRow("a run, full disk") << run << "full" << full;
+    const int lost = 4; // the output was not written
+    QTest::newRow("--help, full disk") << help << QByteArray() << "full" << lost << full;
+    QTest::newRow("--version, closed") << version << QByteArray() << "closed" << lost << closed;
+    QTest::newRow("--list-ports --json, full disk")
+        << json << QByteArray() << "full" << lost << full;
+    QTest::newRow("--list-ports --json, closed")
+        << json << QByteArray() << "closed" << lost << closed;
+    QTest::newRow("--help, reader gone") << help << QByteArray() << "gone" << lost << "";
+    QTest::newRow("--list-ports, reader gone")
+        << QStringList{"--list-ports"} << QByteArray() << "gone" << lost << "";
+    QTest::newRow("a run, closed") << run << QByteArray() << "closed" << lost << closed;
+    QTest::newRow("a run, full disk") << run << QByteArray() << "full" << lost << full;
+    // Left from the retry panel: its status (1), and the lost output told all the same.
+    const QStringList silent{"--cli", "--simulate=silent"};
+    QTest::newRow("a run left with q, full disk")
+        << silent << QByteArray("q\n") << "full" << 1 << full;
+    QTest::newRow("a run left at the end of input, closed")
+        << silent << QByteArray() << "closed" << 1 << closed;
 }
 
 void TestCliFaults::lostOutputEndsNonZeroInEveryMode()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
     QFETCH(QString, sink);
+    QFETCH(int, status);
     QFETCH(QString, said);
     ProgramLaunch launch;
     launch.arguments = arguments;
@@ -647,11 +659,12 @@ void TestCliFaults::lostOutputEndsNonZeroInEveryMode()
     }
     QProcess program;
     startProgram(program, launch);
+    program.write(input);
     program.closeWriteChannel();
     if (output[1] >= 0)
         ::close(output[1]);
     const ProgramResult r = finishProgram(program, 30000);
-    QCOMPARE(r.status, 4);
+    QCOMPARE(r.status, status);
     QCOMPARE(r.err, said);
 }
 

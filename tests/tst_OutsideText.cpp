@@ -95,6 +95,8 @@ void TestOutsideText::eachCharacterAsItIsShown_data()
     QTest::newRow("C0 controls") << QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1b\t\n\r")
                                  << "a\\x00b\\x1b\\x09\\x0a\\x0d";
     QTest::newRow("DEL and C1") << QStringLiteral("\u007f\u0085\u009b") << "\\x7f\\x85\\x9b";
+    QTest::newRow("the ends of C1, and the no-break space after it")
+        << QStringLiteral("\u0080\u009f\u00a0") << QStringLiteral("\\x80\\x9f\u00a0");
     QTest::newRow("marks") << QStringLiteral("\u200e\u200f\u061c") << "\\u200e\\u200f\\u061c";
     QTest::newRow("embeddings and overrides") << QStringLiteral("\u202a\u202b\u202c\u202d\u202e")
                                               << "\\u202a\\u202b\\u202c\\u202d\\u202e";
@@ -103,6 +105,14 @@ void TestOutsideText::eachCharacterAsItIsShown_data()
     QTest::newRow("line and paragraph separators")
         << QStringLiteral("a\u2028b\u2029") << "a\\u2028b\\u2029";
     QTest::newRow("a lone surrogate") << QString(QChar(0xd800)) << "\\ud800";
+    // A high surrogate pairs with a low one only: the character after it stays.
+    QTest::newRow("a high surrogate before a letter")
+        << QString(QChar(0xd800)) + QStringLiteral("x") << "\\ud800x";
+    QTest::newRow("a high surrogate before another pair")
+        << QString(QChar(0xd83d)) + QStringLiteral("\U0001F50C")
+        << QStringLiteral("\\ud83d\U0001F50C");
+    QTest::newRow("a low surrogate before a high one")
+        << QString(QChar(0xdc00)) + QChar(0xd800) << "\\udc00\\ud800";
     QTest::newRow("Persian with a zero-width non-joiner")
         << QStringLiteral("مي\u200cشود ۳") << QStringLiteral("مي\u200cشود ۳");
     QTest::newRow("beyond the basic plane")

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
+
 using namespace cid;
 
 Q_DECLARE_METATYPE(cid::SerialError)
@@ -146,6 +148,8 @@ private slots:
     void usbAttributesComeFromSysfs();
     void identityComesFromSysfs_data();
     void identityComesFromSysfs();
+    void theSystemsListIsDescribed_data();
+    void theSystemsListIsDescribed();
     void anOpenedDeviceIsFoundAgain_data();
     void anOpenedDeviceIsFoundAgain();
     void sessionNumberStaysWithItsDevice_data();
@@ -301,6 +305,23 @@ void TestPortDiscovery::usbAttributesComeFromSysfs()
 
 namespace {
 
+// "usb||0403|6001|A12345|1-1|00|0": kind, node, ids, serial number, socket, interface, port.
+QString identityText(const DeviceIdentity &id)
+{
+    const QString kind = id.kind == DeviceIdentity::Kind::Usb    ? QStringLiteral("usb")
+                         : id.kind == DeviceIdentity::Kind::Node ? QStringLiteral("node")
+                                                                 : QStringLiteral("unknown");
+    return QStringList{kind,
+                       id.node,
+                       id.vendorId,
+                       id.productId,
+                       id.serialNumber,
+                       id.socket,
+                       id.interfaceNumber,
+                       id.portNumber}
+        .join(QLatin1Char('|'));
+}
+
 // A present port as the identity table writes it:
 //   "/dev/ttyUSB0 0403:6001 AAA 1-1"        a USB adapter: ids, serial number ("-": none),
 //                                           socket; interface 00, port 0
@@ -379,14 +400,81 @@ void TestPortDiscovery::identityComesFromSysfs()
     QFETCH(QString, identity);
     FakeSysfs sys;
     QVERIFY(sys.ok);
-    const DeviceIdentity id = identityOf(device, sys.ttyClass());
-    const QString kind = id.kind == DeviceIdentity::Kind::Usb    ? QStringLiteral("usb")
-                         : id.kind == DeviceIdentity::Kind::Node ? QStringLiteral("node")
-                                                                 : QStringLiteral("unknown");
-    QCOMPARE((QStringList{kind, id.node, id.vendorId, id.productId, id.serialNumber, id.socket,
-                          id.interfaceNumber, id.portNumber}
-                  .join(QLatin1Char('|'))),
-             identity);
+    QCOMPARE(identityText(identityOf(device, sys.ttyClass())), identity);
+}
+
+// The list Qt gives (here: each terminal of the fake sysfs at a node of a fake /dev, one of them
+// with what Qt found of it), described as the program describes the system's list: every port
+// with its link, its maker and ids, and the identity that finds it again, so that a port number
+// that opened it opens it again.
+void TestPortDiscovery::theSystemsListIsDescribed_data()
+{
+    QTest::addColumn<QString>("name");          // the terminal
+    QTest::addColumn<QStringList>("fromQt");    // maker, product, serial, vendor and product id
+    QTest::addColumn<QString>("link");          // its link in the folder of links; empty: none
+    QTest::addColumn<QStringList>("described"); // the same five as described
+    QTest::addColumn<QString>("identity");      // as identityText writes it; "@": the fake /dev
+    QTest::addColumn<bool>("foundAgain");
+    const QStringList nothing{"", "", "", "", ""};
+    QTest::newRow("an FTDI adapter, nothing from Qt")
+        << "ttyUSB0" << nothing << "usb-FTDI_FT232R_USB_UART_A12345-if00-port0"
+        << QStringList{"FTDI", "FT232R USB UART", "A12345", "0403", "6001"}
+        << "usb||0403|6001|A12345|1-1|00|0" << true;
+    const QStringList dual{"FTDI Ltd", "Dual RS232", "FT2232", "0403", "6010"};
+    QTest::newRow("the second port of a dual adapter, as Qt found it")
+        << "ttyUSB2" << dual << "usb-FTDI_Dual_RS232_FT2232-if01-port0" << dual
+        << "usb||0403|6010|FT2232|1-3.4|01|0" << true;
+    QTest::newRow("a CDC modem without a serial number")
+        << "ttyACM0" << nothing << "usb-Arduino_Uno-if00"
+        << QStringList{"Arduino", "Uno", "", "2341", "0043"} << "usb||2341|0043||1-2|00|" << true;
+    QTest::newRow("USB ids that cannot be read")
+        << "ttyUSB3" << nothing << "" << nothing << "unknown|||||||" << false;
+    QTest::newRow("a UART on the board")
+        << "ttyS0" << nothing << "" << nothing << "node|@/ttyS0||||||" << true;
+}
+
+void TestPortDiscovery::theSystemsListIsDescribed()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, fromQt);
+    QFETCH(QString, link);
+    QFETCH(QStringList, described);
+    QFETCH(QString, identity);
+    QFETCH(bool, foundAgain);
+    FakeSysfs sys;
+    QVERIFY(sys.ok);
+    QTemporaryDir dev;
+    const QString byId = dev.filePath(QStringLiteral("serial/by-id"));
+    QVERIFY(QDir().mkpath(byId));
+    QList<ListedPort> listed;
+    for (const char *terminal : {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyACM0", "ttyS0"}) {
+        const QString node = dev.filePath(QString::fromLatin1(terminal));
+        QFile device(node);
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        listed << ListedPort{node, {}, {}, {}};
+        if (name == QLatin1String(terminal)) {
+            listed.last() = {node, fromQt[0], fromQt[1], fromQt[2], fromQt[3], fromQt[4]};
+            if (!link.isEmpty())
+                QVERIFY(QFile::link(node, byId + QLatin1Char('/') + link));
+        }
+    }
+    const QString device = dev.filePath(name);
+
+    const QList<PresentPort> present = describedPorts(listed, sys.ttyClass(), byId);
+    QCOMPARE(present.size(), listed.size());
+    const auto found =
+        std::find_if(present.begin(), present.end(),
+                     [&device](const PresentPort &port) { return port.device == device; });
+    QVERIFY(found != present.end());
+    QCOMPARE(found->stableName, link.isEmpty() ? QString() : byId + QLatin1Char('/') + link);
+    QCOMPARE((QStringList{found->manufacturer, found->product, found->serialNumber, found->vendorId,
+                          found->productId}),
+             described);
+    QCOMPARE(identityText(found->identity), QString(identity).replace(u'@', dev.path()));
+    // A port number that opened it opens it again, the list unchanged; never a device that
+    // cannot be told from another.
+    const OpenedDevice opened = openedDeviceOf(device, present, QStringLiteral("/nonexistent"));
+    QCOMPARE(reopenedDevicePath(opened, present), foundAgain ? device : QString());
 }
 
 // Once a port number has opened a device, it opens only a device with the same identity,
@@ -404,6 +492,11 @@ void TestPortDiscovery::anOpenedDeviceIsFoundAgain_data()
         << aaa << QStringList{} << QStringList{"/dev/ttyS0"} << "";
     QTest::newRow("another make at its node: missing")
         << aaa << QStringList{} << QStringList{"/dev/ttyUSB0 1a86:7523 - 1-1"} << "";
+    // A CH340 pulled out and a CH341 of the same vendor put into its socket, neither with a
+    // serial number.
+    QTest::newRow("no serial number: another product of its vendor in its socket: missing")
+        << "/dev/ttyUSB0 1a86:7523 - 1-1" << QStringList{}
+        << QStringList{"/dev/ttyUSB0 1a86:5523 - 1-1"} << "";
     QTest::newRow("the same make, another serial number, at its node: missing")
         << aaa << QStringList{} << QStringList{"/dev/ttyUSB0 0403:6001 BBB 1-1"} << "";
     QTest::newRow("back as ttyUSB1 in another socket, another adapter at its node")
@@ -926,23 +1019,34 @@ void TestPortDiscovery::namesFromOutsideArePrintedEscaped()
         target->append(appended);
         return bad;
     };
-    // The list, the detail in English, in Persian on a terminal, and in the window.
+    // The list; the detail with the port present, and the one that awaits it as the adapter a
+    // port number opened (named as the program names it then), each in English, in Persian on
+    // a terminal and in the window.
     const auto shownOf = [](const PresentPort &bad) {
         SerialError error;
         error.device = bad.device;
         error.present = numberPorts({bad}, {});
-        qputenv("LANGUAGE", "fa");
-        const QString persianTerminal = terminalDetail(error);
-        qunsetenv("LANGUAGE");
-        return QStringList{portListText({bad}, {}), error.detail(), persianTerminal,
-                           persianDetail(error)};
+        SerialError missing;
+        missing.cause = SerialError::Cause::DeviceMissing;
+        missing.device = bad.device;
+        missing.awaited = {openedDeviceOf(bad.device, {bad}, QStringLiteral("/nonexistent")).name,
+                           bad.serialNumber,
+                           {}};
+        QStringList shown{portListText({bad}, {})};
+        for (const SerialError &each : {error, missing}) {
+            qputenv("LANGUAGE", "fa");
+            const QString persianTerminal = terminalDetail(each);
+            qunsetenv("LANGUAGE");
+            shown << each.detail() << persianTerminal << persianDetail(each);
+        }
+        return shown;
     };
     const PresentPort bad = named(hostile);
     const QStringList shown = shownOf(bad);
     const QStringList plain = shownOf(named(QStringLiteral("z")));
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QString &text = shown[i];
-        const bool window = i == shown.size() - 1;
+        const bool window = i % 3 == 0 && i > 0; // the Persian details in the window
         for (const QChar c : text) {
             QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control,
                      qPrintable(QStringLiteral("U+%1 in: %2").arg(c.unicode(), 4, 16).arg(text)));

@@ -39,9 +39,12 @@ private slots:
     void settingsReachTheLine();
     void badSettingsAreRefused_data();
     void badSettingsAreRefused();
+    void bytesTakenByAnotherReaderAreNoLoss_data();
     void bytesTakenByAnotherReaderAreNoLoss();
     void patternKeepsItsUsbDevice_data();
     void patternKeepsItsUsbDevice();
+    void aBoundAdapterPulledOutIsNamed_data();
+    void aBoundAdapterPulledOutIsNamed();
 };
 
 void TestSerialLink::portNumberNamesDevice_data()
@@ -318,9 +321,24 @@ void TestSerialLink::badSettingsAreRefused()
 }
 
 // Bytes announced to the port and taken by another reader of the terminal before the port
-// reads them (its read then finds none: EAGAIN) are no lost unit, and the port goes on reading.
+// reads them (its read then finds none: EAGAIN) are no lost unit, and the port goes on reading,
+// however often that happens while reads of its own come between. A line on which no read finds
+// anything, more than a hundred times in a row, is given up all the same: the unit went away.
+void TestSerialLink::bytesTakenByAnotherReaderAreNoLoss_data()
+{
+    QTest::addColumn<int>("taken");    // the writes the other reader takes, at most
+    QTest::addColumn<int>("ownEvery"); // the port reads one of its own after so many; 0: never
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("two taken") << 2 << 0 << false;
+    QTest::newRow("300 taken, the port's own read after every 20") << 300 << 20 << false;
+    QTest::newRow("taken again and again, none read: given up past 100") << 300 << 0 << true;
+}
+
 void TestSerialLink::bytesTakenByAnotherReaderAreNoLoss()
 {
+    QFETCH(int, taken);
+    QFETCH(int, ownEvery);
+    QFETCH(bool, givenUp);
     PseudoTerminal unit;
     QVERIFY(unit.isOpen());
     const QByteArray device = unit.devicePath().toLocal8Bit();
@@ -328,33 +346,75 @@ void TestSerialLink::bytesTakenByAnotherReaderAreNoLoss()
     const int other = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     QVERIFY(other >= 0);
     const auto closeOther = qScopeGuard([other] { ::close(other); });
-    QByteArray taken;
+    QByteArray stolen;
+    bool stealing = true; // while it is not, the port reads first (its notifier stays second)
     QSocketNotifier stealer(other, QSocketNotifier::Read);
     connect(&stealer, &QSocketNotifier::activated, this, [&] {
         char buffer[256];
         ssize_t n;
-        while ((n = ::read(other, buffer, sizeof buffer)) > 0)
-            taken.append(buffer, n);
+        while (stealing && (n = ::read(other, buffer, sizeof buffer)) > 0)
+            stolen.append(buffer, n);
     });
     SerialLink link;
     link.setPortPattern(unit.devicePath());
     QVERIFY(link.setCommPort(1) && link.setRThreshold(1));
     QVERIFY2(link.setPortOpen(true), qPrintable(link.lastError().detail()));
     QSignalSpy lost(&link, &SerialLink::linkLost);
+    QString heard;
+    const auto ownRead = [&](const QString &text) {
+        stealing = false;
+        const bool written = unit.write(text.toLatin1());
+        QTRY_VERIFY_WITH_TIMEOUT((heard += link.takeWaiting()).endsWith(text), 30000);
+        stealing = true;
+        QVERIFY(written);
+    };
 
-    QVERIFY(unit.write("stolen"));
-    QTRY_COMPARE_WITH_TIMEOUT(taken, QByteArray("stolen"), 30000);
-    QVERIFY(unit.write("again"));
-    QTRY_COMPARE_WITH_TIMEOUT(taken, QByteArray("stolenagain"), 30000);
+    int count = 0;
+    while (count < taken && lost.isEmpty()) {
+        ++count;
+        const QByteArray text = QByteArray::number(count) + ' ';
+        QVERIFY(unit.write(text));
+        QTRY_VERIFY_WITH_TIMEOUT(stolen.endsWith(text), 30000);
+        if (ownEvery > 0 && count % ownEvery == 0) {
+            ownRead(QStringLiteral("own%1").arg(count));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    if (givenUp) {
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
+        QVERIFY2(count > 100, qPrintable(QStringLiteral("given up after %1").arg(count)));
+        const SerialError error = link.lastError();
+        QCOMPARE(error.cause, SerialError::Cause::LinkLost);
+        QVERIFY2(error.detail().contains(QStringLiteral("The unit went away")),
+                 qPrintable(error.detail()));
+        QVERIFY(!link.PortOpen());
+        return;
+    }
     QVERIFY2(link.PortOpen(), qPrintable(link.lastError().detail()));
     QCOMPARE(lost.count(), 0);
-
-    stealer.setEnabled(false);
-    QVERIFY(unit.write("mine"));
-    QString heard;
-    QTRY_VERIFY_WITH_TIMEOUT((heard += link.takeWaiting()).endsWith(QStringLiteral("mine")), 30000);
+    ownRead(QStringLiteral("mine"));
     QCOMPARE(lost.count(), 0);
 }
+
+namespace {
+
+// A present port that describes a test's pseudo-terminal as a USB adapter in a socket.
+PresentPort adapter(const QString &device, const QString &serial,
+                    const QString &socket = QStringLiteral("1-1"))
+{
+    PresentPort port{device, {}, QStringLiteral("Maker"), QStringLiteral("Adapter"), serial};
+    port.identity.kind = DeviceIdentity::Kind::Usb;
+    port.identity.vendorId = port.vendorId = QStringLiteral("0403");
+    port.identity.productId = port.productId = QStringLiteral("6001");
+    port.identity.serialNumber = serial;
+    port.identity.socket = socket;
+    port.identity.interfaceNumber = QStringLiteral("00");
+    port.identity.portNumber = QStringLiteral("0");
+    return port;
+}
+
+} // namespace
 
 // A pattern that leads to a USB device binds the port number to that device, as the rule does:
 // a later opening finds it wherever it is now, and opens nothing else in its place. A pattern
@@ -364,42 +424,48 @@ void TestSerialLink::patternKeepsItsUsbDevice_data()
 {
     QTest::addColumn<bool>("usb");         // the first terminal is a USB adapter's
     QTest::addColumn<bool>("throughLink"); // the pattern is a by-id style link to it
+    QTest::addColumn<bool>("clone");       // a clone with its serial number at the second
+                                           // terminal, in another socket, from the start on
     QTest::addColumn<QString>("after");    // "" : the list as before; "other": another
                                            // adapter at its node; "moved": it at the
                                            // second terminal, another adapter at its node
     QTest::addColumn<int>("opened");       // the terminal opened again: 0, 1 or none (-1)
-    QTest::newRow("pattern, the same adapter") << true << false << "" << 0;
-    QTest::newRow("pattern, another adapter at its node") << true << false << "other" << -1;
-    QTest::newRow("pattern, moved to another node") << true << false << "moved" << 1;
-    QTest::newRow("link, another adapter at its node") << true << true << "other" << -1;
-    QTest::newRow("link, moved to another node") << true << true << "moved" << 1;
-    QTest::newRow("no USB device: the pattern's device") << false << false << "other" << 0;
+    QTest::addColumn<QString>("awaited");  // none opened: how the message names the adapter
+    const QString bySerial = QStringLiteral("Maker Adapter, serial AAA");
+    QTest::newRow("pattern, the same adapter") << true << false << false << "" << 0 << "";
+    QTest::newRow("pattern, another adapter at its node")
+        << true << false << false << "other" << -1 << bySerial;
+    QTest::newRow("pattern, moved to another node") << true << false << false << "moved" << 1 << "";
+    QTest::newRow("link, another adapter at its node")
+        << true << true << false << "other" << -1 << bySerial;
+    QTest::newRow("link, moved to another node") << true << true << false << "moved" << 1 << "";
+    QTest::newRow("no USB device: the pattern's device")
+        << false << false << false << "other" << 0 << "";
+    // Its serial number tells it from no other: the socket it was in is what the operator is
+    // told, and the clone still plugged in is not opened.
+    QTest::newRow("pattern, a clone beside it, another adapter at its node")
+        << true << false << true << "other" << -1 << "Maker Adapter in USB socket 1-1";
 }
 
 void TestSerialLink::patternKeepsItsUsbDevice()
 {
     QFETCH(bool, usb);
     QFETCH(bool, throughLink);
+    QFETCH(bool, clone);
     QFETCH(QString, after);
     QFETCH(int, opened);
+    QFETCH(QString, awaited);
     PseudoTerminal terminals[2];
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("usb-Maker_Adapter_AAA-if00-port0"));
     QVERIFY(QFile::link(terminals[0].devicePath(), link));
-    const auto adapter = [](const QString &device, const QString &serial) {
-        PresentPort port{device, {}, QStringLiteral("Maker"), QStringLiteral("Adapter"), serial};
-        port.identity.kind = DeviceIdentity::Kind::Usb;
-        port.identity.vendorId = port.vendorId = QStringLiteral("0403");
-        port.identity.productId = port.productId = QStringLiteral("6001");
-        port.identity.serialNumber = serial;
-        port.identity.socket = QStringLiteral("1-1");
-        port.identity.interfaceNumber = QStringLiteral("00");
-        port.identity.portNumber = QStringLiteral("0");
-        return port;
-    };
     QList<PresentPort> present;
     if (usb)
         present << adapter(terminals[0].devicePath(), QStringLiteral("AAA"));
+    const QList<PresentPort> clones{
+        adapter(terminals[1].devicePath(), QStringLiteral("AAA"), QStringLiteral("1-2"))};
+    if (clone)
+        present << clones;
     SerialLink serial;
     serial.setPortSource([&present] { return present; });
     serial.setPortPattern(throughLink ? link : terminals[0].devicePath());
@@ -413,11 +479,14 @@ void TestSerialLink::patternKeepsItsUsbDevice()
         present = {adapter(terminals[0].devicePath(), QStringLiteral("BBB")),
                    adapter(terminals[1].devicePath(), QStringLiteral("AAA"))};
     }
+    if (clone)
+        present << clones;
     const bool opens = serial.setPortOpen(true);
     QCOMPARE(opens, opened >= 0);
     if (!opens) {
         QCOMPARE(serial.lastError().cause, SerialError::Cause::DeviceMissing);
-        QVERIFY2(serial.lastError().detail().contains(QStringLiteral("Maker Adapter, serial AAA")),
+        QVERIFY2(serial.lastError().detail().contains(
+                     QStringLiteral("is not plugged in: %1.").arg(awaited)),
                  qPrintable(serial.lastError().detail()));
         QCOMPARE(serial.presentPorts().first().number, 0); // the other adapter has not its number
         return;
@@ -426,6 +495,46 @@ void TestSerialLink::patternKeepsItsUsbDevice()
     QVERIFY(serial.Output(QStringLiteral("1")));
     QCOMPARE(terminals[opened].readFor(1, 30000), QByteArray("1"));
     QCOMPARE(terminals[1 - opened].readFor(1, 200), QByteArray());
+}
+
+// An adapter pulled out while its port is open: the message names the node it was opened at,
+// whether the port number is bound to the adapter (a USB one, then missing: no device the
+// number names now) or the pattern names the device itself.
+void TestSerialLink::aBoundAdapterPulledOutIsNamed_data()
+{
+    QTest::addColumn<bool>("usb");         // the terminal is a USB adapter's
+    QTest::addColumn<bool>("throughLink"); // the pattern is a by-id style link to it
+    QTest::newRow("a USB adapter under a pattern") << true << false;
+    QTest::newRow("a USB adapter through its link") << true << true;
+    QTest::newRow("no USB device: the pattern's device") << false << false;
+}
+
+void TestSerialLink::aBoundAdapterPulledOutIsNamed()
+{
+    QFETCH(bool, usb);
+    QFETCH(bool, throughLink);
+    PseudoTerminal unit;
+    const QString node = unit.devicePath();
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("usb-Maker_Adapter_AAA-if00-port0"));
+    QVERIFY(QFile::link(node, link));
+    QList<PresentPort> present;
+    if (usb)
+        present << adapter(node, QStringLiteral("AAA"));
+    SerialLink serial;
+    serial.setPortSource([&present] { return present; });
+    serial.setPortPattern(throughLink ? link : node);
+    QVERIFY(serial.setCommPort(1) && serial.setRThreshold(1));
+    QVERIFY2(serial.setPortOpen(true), qPrintable(serial.lastError().detail()));
+    QSignalSpy lost(&serial, &SerialLink::linkLost);
+
+    present.clear();
+    unit.close();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
+    const SerialError error = serial.lastError();
+    QCOMPARE(error.cause, SerialError::Cause::LinkLost);
+    QCOMPARE(error.device, node);
+    QCOMPARE(error.detail().section(QLatin1Char('\n'), 0, 0), node);
 }
 
 int main(int argc, char *argv[])

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace cid;
 using cid::sim::Scenario;
@@ -55,6 +56,8 @@ private slots:
     void unpluggedAfterTime();
     void floodsUntilThePortCloses();
     void anotherOpeningIsNoUnplug();
+    void everyDescriptorClosedIsOneUnplug_data();
+    void everyDescriptorClosedIsOneUnplug();
     void idleUsesNoCpu();
     void linkReplacesOnlyItsOwnKind_data();
     void linkReplacesOnlyItsOwnKind();
@@ -365,6 +368,71 @@ void TestSimulatedUnit::anotherOpeningIsNoUnplug()
                              30000);
     QCOMPARE(closed.count(), 0);
     QVERIFY(unit.isPortOpen());
+}
+
+// A program that holds the terminal through two descriptors lets go of it when it has closed
+// both, however the openings and closings reach the unit (two in a row that the unit has not
+// read yet come as one event): the unit sees one unplug then, not before, and hears the next
+// opening.
+void TestSimulatedUnit::everyDescriptorClosedIsOneUnplug_data()
+{
+    QTest::addColumn<bool>("openedApart"); // the unit hears of each opening before the next
+    QTest::addColumn<bool>("closedApart"); // the same for the closings
+    QTest::newRow("opened together, closed together") << false << false;
+    QTest::newRow("opened apart, closed together") << true << false;
+    QTest::newRow("opened apart, closed apart") << true << true;
+}
+
+void TestSimulatedUnit::everyDescriptorClosedIsOneUnplug()
+{
+    QFETCH(bool, openedApart);
+    QFETCH(bool, closedApart);
+    SimulatedUnit unit;
+    QTemporaryDir dir;
+    QVERIFY(unit.start(dir.filePath(QStringLiteral("unit"))));
+    QSignalSpy opened(&unit, &SimulatedUnit::portOpened);
+    QSignalSpy closed(&unit, &SimulatedUnit::portClosed);
+    QSignalSpy received(&unit, &SimulatedUnit::bytesReceived);
+    const QByteArray device = unit.devicePath().toLocal8Bit();
+    // The unit reads of the openings and closings so far before it reads what comes through
+    // the descriptor (a byte that is no command).
+    const auto heard = [&](int fd) {
+        const qsizetype before = received.count();
+        return ::write(fd, "x", 1) == 1 &&
+               QTest::qWaitFor([&] { return received.count() > before; }, 30000);
+    };
+    int fds[2] = {-1, -1};
+    const auto closeAll = qScopeGuard([&fds] {
+        for (const int fd : fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    for (int &fd : fds) {
+        fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        if (openedApart)
+            QVERIFY(heard(fd));
+    }
+    QVERIFY(heard(fds[1]));
+    QCOMPARE(opened.count(), 1);
+    QVERIFY(unit.isPortOpen());
+
+    ::close(std::exchange(fds[0], -1));
+    if (closedApart) {
+        QVERIFY(heard(fds[1]));
+        QCOMPARE(closed.count(), 0); // still held
+        QVERIFY(unit.isPortOpen());
+    }
+    ::close(std::exchange(fds[1], -1));
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+    QVERIFY(!unit.isPortOpen());
+
+    fds[0] = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(fds[0] >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 30000);
+    QVERIFY(unit.isPortOpen());
+    QCOMPARE(closed.count(), 1);
 }
 
 void TestSimulatedUnit::idleUsesNoCpu()

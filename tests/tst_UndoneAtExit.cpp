@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -76,10 +78,14 @@ private slots:
 void TestUndoneAtExit::undoneOnlyByItsOwner_data()
 {
     QTest::addColumn<QString>("ending"); // exit or fault
-    QTest::addColumn<QString>("how");    // armed, taken back, forked, long data
+    QTest::addColumn<QString>("how");    // armed, taken back, forked, long data, or "bytes N":
+                                         // armed with data of exactly N bytes
     QTest::addColumn<int>("armed");
     QTest::addColumn<int>("undone");
     const int places = UndoneAtExit::FaultPlaces;
+    const auto bytes = [](std::size_t size) {
+        return QStringLiteral("bytes %1").arg(size);
+    };
     for (const QString ending : {"exit", "fault"}) {
         const bool fault = ending == QLatin1String("fault");
         const char *what = fault ? "a fault" : "exit()";
@@ -90,6 +96,12 @@ void TestUndoneAtExit::undoneOnlyByItsOwner_data()
             << ending << "armed" << places + 1 << (fault ? places : places + 1);
         QTest::addRow("%s with more data than a fault's place holds", what)
             << ending << "long data" << 1 << (fault ? 0 : 1);
+        // A place holds its data and the NUL after it: data that fills a place has no room
+        // left for the NUL, which must not spill into the place after it.
+        QTest::addRow("%s with data one byte short of a fault's place", what)
+            << ending << bytes(UndoneAtExit::MostFaultData - 1) << 1 << 1;
+        QTest::addRow("%s with data the size of a fault's place", what)
+            << ending << bytes(UndoneAtExit::MostFaultData) << 1 << (fault ? 0 : 1);
     }
 }
 
@@ -113,18 +125,29 @@ void TestUndoneAtExit::undoneOnlyByItsOwner()
             count += QFile::exists(file) ? 1 : 0;
         return count;
     };
+    // Each undo's data: its file's name, where the row says so in more bytes ("/./" and "//"
+    // add nothing but length).
+    QList<QByteArray> names;
+    for (const QString &file : files) {
+        QByteArray name = QFile::encodeName(file);
+        if (how == QLatin1String("long data")) {
+            name = QFile::encodeName(scratch.path() + QStringLiteral("/./").repeated(400) +
+                                     QFileInfo(file).fileName());
+        } else if (how.startsWith(QLatin1String("bytes "))) {
+            const qsizetype size = how.section(QLatin1Char(' '), 1).toLongLong();
+            name.insert(QFile::encodeName(scratch.path()).size(),
+                        QByteArray(std::max<qsizetype>(size - name.size(), 0), '/'));
+            QCOMPARE(name.size(), size);
+        }
+        names << name;
+    }
     const int endedBy = ending == QLatin1String("fault") ? 128 + Fault : 0;
 
     const int status = inChild([&] {
         std::vector<std::unique_ptr<UndoneAtExit>> undos;
-        for (const QString &file : files) {
-            // "././" adds nothing but length: the same file, named in more bytes than fit.
-            const QString name = how == QLatin1String("long data")
-                                     ? scratch.path() + QStringLiteral("/./").repeated(400) +
-                                           QFileInfo(file).fileName()
-                                     : file;
+        for (const QByteArray &name : names) {
             undos.push_back(std::make_unique<UndoneAtExit>());
-            undos.back()->arm(removeFile, removeFile, QFile::encodeName(name).toStdString());
+            undos.back()->arm(removeFile, removeFile, name.toStdString());
         }
         if (how == QLatin1String("taken back"))
             undos.clear();
