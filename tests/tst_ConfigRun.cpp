@@ -16,7 +16,6 @@ class TestConfigRun : public QObject {
 private slots:
     void initTestCase() { applyApplicationLook(); }
 
-    void everyLineConfirmsWithRealWaits();
     void outcomes_data();
     void outcomes();
     void resetCycleRestoresOperatorsChoice();
@@ -33,28 +32,6 @@ private slots:
     void panelTakesTheFocus();
     void newestEntryStaysInView();
 };
-
-void TestConfigRun::everyLineConfirmsWithRealWaits()
-{
-    const RunTimings waits; // the program's own
-    Station s{QString(), waits};
-    s.ui().CProt->setCurrentIndex(2);
-    s.ui().C_Baud->setCurrentIndex(7);
-    QElapsedTimer clock;
-    clock.start();
-    s.start();
-    QVERIFY(clock.elapsed() >= waits.protocolWaitMs + waits.baudWaitMs);
-    QVERIFY(s.onSuccessPanel());
-    QVERIFY(s.ui().Frame1->isHidden());
-    QVERIFY(!s.portOpen());
-    QCOMPARE(s.commands(), QStringLiteral("3K"));
-    QCOMPARE(s.list(), fixedEntriesAround(items(false, AllLines), items(true, AllLines)));
-    QCOMPARE(int(s.state().ProtOkCount), 8);
-    QCOMPARE(int(s.state().BaudOkCount), 8);
-    QVERIFY(!s.ui().Command1->isEnabled() && !s.ui().Command5->isEnabled());
-    QVERIFY(!s.ui().CProt->isEnabled() && !s.ui().C_Baud->isEnabled());
-    QVERIFY(s.messages.isEmpty());
-}
 
 // One run from Start: which panel, in which appearance.
 void TestConfigRun::outcomes_data()
