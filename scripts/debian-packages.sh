@@ -8,6 +8,9 @@ CID_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-se
 CID_TEST_PACKAGES="util-linux libbenchmark-dev clang clang-format clang-tidy clazy libclang-rt-14-dev
   python3 binutils-mingw-w64-x86-64 dpkg-dev file lintian desktop-file-utils appstream
   xvfb openbox icewm x11-utils xdotool imagemagick"
+# What the quick loop (scripts/test.sh quick) needs on top of building: the tree's checks
+# (clang-format; Python; make, for the Unix Makefiles tree; MinGW's windres) and setpriv.
+CID_QUICK_PACKAGES="util-linux clang-format python3 make binutils-mingw-w64-x86-64"
 # What the USB serial lane (scripts/test-usb-vm.sh) needs: a virtual machine with Debian's
 # kernel, busybox and udev for its initramfs.
 CID_USB_VM_PACKAGES="qemu-system-x86 linux-image-amd64 busybox-static udev cpio kmod python3

@@ -1,6 +1,7 @@
 // What the serial line can throw at the program, end to end through the real windows and the
-// simulated unit on a pseudo-terminal: the unit gone while the port dialog opens the port, a
-// port another program holds, and a unit that floods the line with random bytes.
+// simulated unit on a pseudo-terminal: the unit gone while the port dialog opens the port, and
+// a port another program holds. (A unit that floods the line for a whole run, which lasts the
+// program's own waits, is in tst_RealWaits.)
 #include "tests/PersianDetailTexts.h"
 #include "tests/ProcessCpu.h"
 #include "tests/Station.h"
@@ -8,16 +9,12 @@
 #include "windows/Form2.h"
 #include "windows/Module1.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 class TestFaults : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { applyApplicationLook(); }
     void unitGoneRightAfterTheDialogOpensThePort();
     void portHeldByAnotherProgram();
-    void floodedLineKeepsTheWindowResponsive();
 };
 
 namespace {
@@ -93,42 +90,6 @@ void TestFaults::portHeldByAnotherProgram()
     d.form2->ui().Command1->click();
     QCOMPARE(d.messages.size(), 1);
     QVERIFY(d.form1->isVisible());
-}
-
-// Random bytes without pause for the whole run, with the program's own waits. The window keeps
-// handling its events (the longest gap between two ticks of a 5 ms timer is printed), the
-// receive buffer stays small, and the run ends on a panel as usual, after both waits.
-void TestFaults::floodedLineKeepsTheWindowResponsive()
-{
-    const RunTimings waits;
-    Station s(QStringLiteral("flood"), waits);
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = qMax(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    qsizetype largestBuffer = 0, received = 0;
-    QObject::connect(&s.form.controller().MSComm1(), &SerialLink::received,
-                     [&](const QByteArray &bytes) {
-                         received += bytes.size();
-                         largestBuffer = qMax(largestBuffer, s.form.controller().Text1().size());
-                     });
-    clock.start();
-    tick.start(5);
-    s.start();
-    tick.stop();
-    qInfo("flood: %lld bytes received, longest event-loop gap %lld ms, receive buffer at most %lld",
-          qlonglong(received), longest, qlonglong(largestBuffer));
-    QVERIFY(s.onRetryPanel() || s.onSuccessPanel());
-    QVERIFY2(clock.elapsed() >= waits.protocolWaitMs + waits.baudWaitMs,
-             qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!s.portOpen());
-    QVERIFY(s.list().contains(texts::entryEnd()));
-    QVERIFY2(largestBuffer <= ConfigController::ReceiveBufferLimit,
-             "the receive buffer grows without bound");
 }
 
 QTEST_MAIN(TestFaults)
