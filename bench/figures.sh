@@ -3,14 +3,16 @@
 # run (these machines are noisy): start-up to the first window on an X server (Xvfb) against a
 # bare Qt 6 window built in the same tree (and cutecom where installed); peak memory through
 # a whole simulated run, driven through the windows, against the bare window's; CPU per
-# configuration run; how late the timed wait ends; the reply parser's throughput.
+# configuration run; how late the timed wait ends; the file-system calls of a headless run; how
+# a look at the ports present grows with the terminals; the reply parser's throughput.
 # Usage: bench/figures.sh   (installs what it needs; builds a Release tree in build/bench)
 set -euo pipefail
 . "$(dirname "$0")/../scripts/debian-packages.sh"
 # shellcheck disable=SC2086
-cid_install_packages $CID_BUILD_PACKAGES libbenchmark-dev libx11-dev xvfb xdotool dbus-daemon
+cid_install_packages $CID_BUILD_PACKAGES libbenchmark-dev libx11-dev xvfb xdotool dbus-daemon \
+    strace
 . "$(dirname "$0")/build-release.sh" cid-setup cid-setup-gui cid-unit-sim bench_bare_window \
-    bench_startup_time bench_run_cost bench_reply_parser
+    bench_startup_time bench_run_cost bench_reply_parser bench_port_lookup
 display=:$((90 + RANDOM % 9))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -55,5 +57,9 @@ row "  against a window with one label" "$program_rss" "$label_rss" \
 run=$("$build/bench/bench_run_cost" 3 2>/dev/null)
 awk '/configuration run/ {printf "%-46s %12s %12s\n", "CPU of " $1 " " $2 " " $3 " (ms)", $5, "goal 15"}' <<<"$run"
 awk '/ ms +[0-9]+ / {printf "%-46s %12s %12s\n", "timed wait " $1 " ms: least/most late", $4 "/" $5, "goal 0/15ms"}' <<<"$run"
+read -r fs_calls _ < <("$(dirname "$0")/fs-calls.sh" "$settings/cid-setup")
+row "file-system calls of a --simulate run" "$fs_calls" "goal 300" ""
+echo
+"$build/bench/bench_port_lookup" 50 500 5000
 echo
 "$(dirname "$0")/parser-figures.sh"

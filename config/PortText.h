@@ -20,16 +20,21 @@ inline std::optional<int> portNumberFromText(QStringView text)
     return roundToByte(readNumber(text, PortTextForms).value);
 }
 
-// Why the port that the text names could not be opened on the link: a text that names no port
-// (port 0, or no number from 0 to 255 at all) is named itself; any other failure is the link's.
-// Either way the ports present come with it.
+// Why the port that the text names could not be opened on the link, asked right after
+// openUnitLine(link, number) failed (or, for a text with no number from 0 to 255, instead of it):
+// a text that names no port (port 0, or no number from 0 to 255 at all) is named itself; any
+// other failure is the link's. Either way the ports present come with it, from the one look the
+// link took at them when it refused port 0, or else from a look of its own.
 inline SerialError portFailure(const QString &text, const SerialLink &link)
 {
     const auto number = portNumberFromText(text);
     if (number && *number > 0)
         return link.lastError();
     SerialError error = notAPortNumberError(text);
-    error.present = link.presentPorts();
+    const SerialError refused = link.lastError();
+    error.present = number && refused.cause == SerialError::Cause::NotAPortNumber
+                        ? refused.present
+                        : link.presentPorts();
     return error;
 }
 

@@ -48,11 +48,20 @@ DeviceIdentity identityOf(const QString &device, const QString &ttyClassFolder)
 {
     const QString canonical = QFileInfo(device).canonicalFilePath();
     const QString node = canonical.isEmpty() ? device : canonical;
-    const QString name = QFileInfo(node).fileName();
-    QString path = name.isEmpty()
-                       ? QString()
-                       : QFileInfo(QDir(ttyClassFolder).filePath(name + QStringLiteral("/device")))
-                             .canonicalFilePath();
+    return identityAt(node, ttyDeviceFolder(QFileInfo(node).fileName(), ttyClassFolder));
+}
+
+QString ttyDeviceFolder(const QString &name, const QString &ttyClassFolder)
+{
+    if (name.isEmpty())
+        return {};
+    return QFileInfo(QDir(ttyClassFolder).filePath(name + QStringLiteral("/device")))
+        .canonicalFilePath();
+}
+
+DeviceIdentity identityAt(const QString &node, const QString &deviceFolder)
+{
+    QString path = deviceFolder;
     DeviceIdentity found;
     bool underUsb = false;
     for (int level = 0; level < MostLevels && !path.isEmpty() && path != QLatin1String("/");

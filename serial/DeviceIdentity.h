@@ -35,6 +35,13 @@ struct DeviceIdentity {
 // tells it; ttyClassFolder is /sys/class/tty.
 DeviceIdentity identityOf(const QString &device, const QString &ttyClassFolder);
 
+// identityOf in its two steps, for a caller that has resolved the device's links already:
+// where sysfs keeps the device above the terminal of that name (ttyClassFolder/NAME/device with
+// its links resolved; empty when there is none), and the identity of the node (the device's
+// links resolved) whose terminal has that device folder.
+QString ttyDeviceFolder(const QString &name, const QString &ttyClassFolder);
+DeviceIdentity identityAt(const QString &node, const QString &deviceFolder);
+
 // One line of a sysfs attribute, without its line end; empty when there is none.
 QString sysfsAttribute(const QDir &folder, const QString &name);
 

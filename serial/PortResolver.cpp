@@ -1,30 +1,79 @@
 #include "serial/PortResolver.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace cid {
 
 namespace {
 
-#ifndef Q_OS_WIN
-bool isPresent(const QString &device, const QList<PresentPort> &present)
+// The highest port number; numbers run from 1.
+constexpr int HighestPortNumber = 255;
+
+// portDevicePath, with isPresent saying whether a device is among the present ports.
+template <typename IsPresent>
+QString pathNamed(int portNumber, const QString &pattern, const IsPresent &isPresent)
 {
-    return std::any_of(present.begin(), present.end(),
-                       [&device](const PresentPort &port) { return port.device == device; });
+    if (portNumber < 1)
+        return {};
+    const QString number = QString::number(portNumber);
+    if (!pattern.isEmpty()) {
+        QString path = pattern;
+        return path.replace(QStringLiteral("{n}"), number);
+    }
+#ifdef Q_OS_WIN
+    Q_UNUSED(isPresent)
+    return QStringLiteral("\\\\.\\COM") + number;
+#else
+    const QStringList candidates = ruleDevicePaths(portNumber);
+    for (const QString &candidate : candidates) {
+        if (isPresent(candidate))
+            return candidate;
+    }
+    return candidates.first();
+#endif
 }
 
-// The same device, named directly or through a link (a pattern may name a by-id link).
-bool sameDevice(const QString &named, const PresentPort &port)
-{
-    if (named == port.device || (!port.stableName.isEmpty() && named == port.stableName))
-        return true;
-    const QString canonical = QFileInfo(named).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(port.device).canonicalFilePath();
-}
+// What each port number names under the pattern (or the rule) among the present ports, worked
+// out once for all the ports that are numbered; on POSIX systems also where each of those paths
+// leads with its links resolved, looked at the first time it is asked and only then.
+class NamedPaths {
+public:
+    NamedPaths(const QList<PresentPort> &present, const QString &pattern)
+    {
+        QSet<QString> devices;
+        for (const PresentPort &port : present)
+            devices.insert(port.device);
+        const auto isPresent = [&devices](const QString &device) {
+            return devices.contains(device);
+        };
+        for (int n = 1; n <= HighestPortNumber; ++n)
+            paths_[std::size_t(n - 1)] = pathNamed(n, pattern, isPresent);
+    }
+
+    const QString &path(int number) const { return paths_[std::size_t(number - 1)]; }
+
+#ifndef Q_OS_WIN
+    const QString &resolved(int number)
+    {
+        std::optional<QString> &target = resolved_[std::size_t(number - 1)];
+        if (!target)
+            target = QFileInfo(path(number)).canonicalFilePath();
+        return *target;
+    }
 #endif
+
+private:
+    std::array<QString, HighestPortNumber> paths_;
+#ifndef Q_OS_WIN
+    std::array<std::optional<QString>, HighestPortNumber> resolved_;
+#endif
+};
 
 // Two USB devices of one make with one serial number (both empty: neither has one).
 bool sameMakeAndSerial(const DeviceIdentity &a, const DeviceIdentity &b)
@@ -38,24 +87,10 @@ bool sameMakeAndSerial(const DeviceIdentity &a, const DeviceIdentity &b)
 
 QString portDevicePath(int portNumber, const QString &pattern, const QList<PresentPort> &present)
 {
-    if (portNumber < 1)
-        return {};
-    const QString number = QString::number(portNumber);
-    if (!pattern.isEmpty()) {
-        QString path = pattern;
-        return path.replace(QStringLiteral("{n}"), number);
-    }
-#ifdef Q_OS_WIN
-    Q_UNUSED(present)
-    return QStringLiteral("\\\\.\\COM") + number;
-#else
-    const QStringList candidates = ruleDevicePaths(portNumber);
-    for (const QString &candidate : candidates) {
-        if (isPresent(candidate, present))
-            return candidate;
-    }
-    return candidates.first();
-#endif
+    return pathNamed(portNumber, pattern, [&present](const QString &device) {
+        return std::any_of(present.begin(), present.end(),
+                           [&device](const PresentPort &port) { return port.device == device; });
+    });
 }
 
 QStringList ruleDevicePaths(int portNumber)
@@ -157,16 +192,32 @@ bool sameNode(const QString &a, const QString &b)
 
 QList<NumberedPort> numberPorts(const QList<PresentPort> &present, const QString &pattern)
 {
+    NamedPaths named(present, pattern);
     QList<NumberedPort> numbered;
+    numbered.reserve(present.size());
     for (const PresentPort &port : present) {
         NumberedPort entry{0, port};
-        for (int n = 1; n <= 255 && entry.number == 0; ++n) {
-            const QString named = portDevicePath(n, pattern, present);
+#ifndef Q_OS_WIN
+        std::optional<QString> resolved; // the port's device, its links resolved, once needed
+#endif
+        for (int n = 1; n <= HighestPortNumber && entry.number == 0; ++n) {
+            const QString &path = named.path(n);
 #ifdef Q_OS_WIN
-            if (named.endsWith(QLatin1Char('\\') + port.device, Qt::CaseInsensitive))
+            if (path.endsWith(QLatin1Char('\\') + port.device, Qt::CaseInsensitive))
                 entry.number = n;
 #else
-            if (sameDevice(named, port))
+            // The same device, named directly or through a link (a pattern may name a by-id
+            // link).
+            if (path == port.device || (!port.stableName.isEmpty() && path == port.stableName)) {
+                entry.number = n;
+                break;
+            }
+            const QString &target = named.resolved(n);
+            if (target.isEmpty())
+                continue;
+            if (!resolved)
+                resolved = QFileInfo(port.device).canonicalFilePath();
+            if (target == *resolved)
                 entry.number = n;
 #endif
         }

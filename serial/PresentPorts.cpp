@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSerialPortInfo>
 #include <QStringList>
+
+#include <utility>
 
 namespace cid {
 
@@ -44,17 +47,13 @@ QList<ListedPort> listedBySystem()
     return listed;
 }
 
-} // namespace
-
-PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder)
+// The port with what it lacks filled in from the USB device at or a few folders above its
+// terminal's device folder in sysfs (deviceFolder: see ttyDeviceFolder; empty: none).
+PresentPort withUsbAttributesAt(PresentPort port, const QString &deviceFolder)
 {
-    const QString name = QFileInfo(port.device).fileName();
-    if (name.isEmpty())
-        return port;
     // The terminal's device (for ttyUSB0 the USB serial port, for ttyACM0 the interface);
     // the USB device, which holds the ids, is a few folders up.
-    QString path = QFileInfo(QDir(ttyClassFolder).filePath(name + QStringLiteral("/device")))
-                       .canonicalFilePath();
+    QString path = deviceFolder;
     for (int up = 0; up < 4 && !path.isEmpty() && path != QLatin1String("/"); ++up) {
         const QDir folder(path);
         if (folder.exists(QStringLiteral("idVendor")) &&
@@ -71,6 +70,38 @@ PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder)
     return port;
 }
 
+// The links in the folder (byIdFolder), read once, by the device each leads to (its path with
+// every link resolved): for each device the first of its links by name, as a path in the folder.
+QHash<QString, QString> linksByDevice(const QString &byIdFolder)
+{
+    QHash<QString, QString> links;
+    const QDir folder(byIdFolder);
+    const auto entries = folder.entryInfoList(QDir::System | QDir::Files, QDir::Name);
+    for (const QFileInfo &link : entries) {
+        const QString target = link.canonicalFilePath();
+        if (!target.isEmpty() && !links.contains(target))
+            links.insert(target, folder.filePath(link.fileName()));
+    }
+    return links;
+}
+
+} // namespace
+
+PresentPort withUsbAttributes(PresentPort port, const QString &ttyClassFolder)
+{
+    const QString folder = ttyDeviceFolder(QFileInfo(port.device).fileName(), ttyClassFolder);
+    return withUsbAttributesAt(std::move(port), folder);
+}
+
+bool onUsbDevice([[maybe_unused]] const QString &device)
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return identityOf(device, TtyClassFolder).kind == DeviceIdentity::Kind::Usb;
+#endif
+}
+
 QList<PresentPort> systemPorts()
 {
     return describedPorts(listedBySystem(), TtyClassFolder, ByIdFolder);
@@ -81,6 +112,10 @@ QList<PresentPort> describedPorts(const QList<ListedPort> &listed,
                                   [[maybe_unused]] const QString &byIdFolder)
 {
     QList<PresentPort> ports;
+    ports.reserve(listed.size());
+#ifndef Q_OS_WIN
+    const QHash<QString, QString> links = linksByDevice(byIdFolder);
+#endif
     for (const ListedPort &entry : listed) {
         PresentPort port{.device = entry.device,
                          .stableName = {},
@@ -92,9 +127,19 @@ QList<PresentPort> describedPorts(const QList<ListedPort> &listed,
 #ifdef Q_OS_WIN
         port.identity = DeviceIdentity::ofNode(comName(port.device));
 #else
-        port.stableName = stableNameOf(port.device, byIdFolder);
-        port = withUsbAttributes(port, ttyClassFolder);
-        port.identity = identityOf(port.device, ttyClassFolder);
+        // Each path resolved once: the node for its link and its identity, the folder above
+        // its terminal in sysfs for its USB attributes and its identity.
+        const QString canonical = QFileInfo(port.device).canonicalFilePath();
+        const QString node = canonical.isEmpty() ? port.device : canonical;
+        if (!canonical.isEmpty())
+            port.stableName = links.value(canonical);
+        const QString name = QFileInfo(port.device).fileName();
+        const QString nodeName = QFileInfo(node).fileName();
+        const QString nodeFolder = ttyDeviceFolder(nodeName, ttyClassFolder);
+        const QString folder =
+            name == nodeName ? nodeFolder : ttyDeviceFolder(name, ttyClassFolder);
+        port = withUsbAttributesAt(std::move(port), folder);
+        port.identity = identityAt(node, nodeFolder);
 #endif
         ports << port;
     }
@@ -106,13 +151,7 @@ QString stableNameOf(const QString &device, const QString &byIdFolder)
     const QString target = QFileInfo(device).canonicalFilePath();
     if (target.isEmpty())
         return {};
-    const QDir folder(byIdFolder);
-    const auto links = folder.entryInfoList(QDir::System | QDir::Files, QDir::Name);
-    for (const QFileInfo &link : links) {
-        if (link.canonicalFilePath() == target)
-            return folder.filePath(link.fileName());
-    }
-    return {};
+    return linksByDevice(byIdFolder).value(target);
 }
 
 QString describePort(const NumberedPort &port)

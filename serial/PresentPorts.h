@@ -34,6 +34,11 @@ struct NumberedPort {
 // Where the present ports come from: the system, or a fixed list in tests.
 using PortSource = std::function<QList<PresentPort>()>;
 
+// Whether a device (a node, or a link to one) may be a USB device's port: asked of the device
+// a pattern leads to before the ports present are looked up for it, so that a pseudo-terminal or
+// a UART never costs that look. The system's answer is onUsbDevice.
+using UsbCheck = std::function<bool(const QString &device)>;
+
 // Where sysfs lists the terminals, and where udev keeps a stable link to each serial device.
 inline const QString TtyClassFolder = QStringLiteral("/sys/class/tty");
 inline const QString ByIdFolder = QStringLiteral("/dev/serial/by-id");
@@ -48,6 +53,11 @@ struct ListedPort {
     QString productId = {};
 };
 
+// Whether sysfs puts the terminal device (a node, or a link to one) on a USB device whose ids it
+// gives: whether the system's ports give it a USB identity. Reads sysfs for that device alone,
+// never the list of ports; false on Windows, where no port has a USB identity.
+bool onUsbDevice(const QString &device);
+
 // The serial devices present now, as Qt Serial Port's port information finds them (a legacy
 // /dev/ttyS node with no UART behind it is not among them), described by describedPorts from
 // the system's folders.
@@ -57,6 +67,8 @@ QList<PresentPort> systemPorts();
 // links (byIdFolder: /dev/serial/by-id), what Qt left empty filled in from sysfs (Qt reads
 // udev's database, which only a running udev fills; ttyClassFolder: /sys/class/tty), and its
 // identity from sysfs. On Windows the COM name is the identity, and the folders are not read.
+// The folder of links is read once, whatever the number of ports, and each port's paths are
+// resolved once: the cost grows with the ports listed, one by one.
 QList<PresentPort> describedPorts(const QList<ListedPort> &listed, const QString &ttyClassFolder,
                                   const QString &byIdFolder);
 

@@ -196,12 +196,12 @@ QList<NumberedPort> SerialLink::numberedPorts(const QList<PresentPort> &present)
     return numbered;
 }
 
-void SerialLink::locate(SerialError &why) const
+void SerialLink::locate(SerialError &why, const Seen &seen) const
 {
     const bool named = why.cause != SerialError::Cause::NotAPortNumber;
     const bool ruleNeedsPorts = named && needsPresentPorts();
-    const QList<PresentPort> present =
-        ruleNeedsPorts || why.listsPresentPorts() ? source_() : QList<PresentPort>();
+    const bool needed = ruleNeedsPorts || why.listsPresentPorts();
+    const QList<PresentPort> present = seen ? *seen : needed ? source_() : QList<PresentPort>();
     if (named) {
         // A device that is missing now keeps the node it was at.
         const QString device = deviceFor(ruleNeedsPorts ? present : QList<PresentPort>());
@@ -223,10 +223,10 @@ void SerialLink::locate(SerialError &why) const
         why.present = numberedPorts(present);
 }
 
-bool SerialLink::fail(const QString &reason, SerialError why)
+bool SerialLink::fail(const QString &reason, SerialError why, const Seen &seen)
 {
     why.reason = reason;
-    locate(why);
+    locate(why, seen);
     lastError_ = why;
     return false;
 }
@@ -299,22 +299,27 @@ bool SerialLink::setPortOpen(bool open)
     }
     if (line().isOpen())
         return fail(QStringLiteral("The port is already open."));
-    const QList<PresentPort> present = needsPresentPorts() ? source_() : QList<PresentPort>();
+    // One look at the ports present serves the whole opening: the device, what it is, and the
+    // error should it fail.
+    Seen seen;
+    if (needsPresentPorts())
+        seen = source_();
+    const QList<PresentPort> present = seen.value_or(QList<PresentPort>());
     const QString device = deviceFor(present);
     if (device.isEmpty() && isBound()) {
         // The device this number opened is not plugged in: nothing else is opened instead.
         fail(QStringLiteral("The device this port number opened is not present."),
-             missingError(opened_->device));
+             missingError(opened_->device), seen);
         emit openFailed(lastError_);
         return false;
     }
     if (device.isEmpty())
-        return fail(QStringLiteral("Port %1 names no device.").arg(commPort_));
+        return fail(QStringLiteral("Port %1 names no device.").arg(commPort_), {}, seen);
     if (inProcess_) {
         inProcess_->setLineSettings(settings_, handshaking_);
         commEvent_ = 0;
         if (!inProcess_->open(QIODevice::ReadWrite)) {
-            fail(inProcess_->errorString());
+            fail(inProcess_->errorString(), {}, seen);
             emit openFailed(lastError_);
             return false;
         }
@@ -328,7 +333,7 @@ bool SerialLink::setPortOpen(bool open)
     if (resolved.isEmpty()) {
         SerialError missing;
         missing.cause = SerialError::Cause::DeviceNotFound;
-        fail(QStringLiteral("No such device."), missing);
+        fail(QStringLiteral("No such device."), missing, seen);
         emit openFailed(lastError_);
         return false;
     }
@@ -351,7 +356,7 @@ bool SerialLink::setPortOpen(bool open)
         const QSerialPort::SerialPortError error = port_.error();
         const QString reason = port_.errorString();
         port_.clearError();
-        fail(reason, errorFor(error, resolved));
+        fail(reason, errorFor(error, resolved), seen);
         emit openFailed(lastError_);
         return false;
     }
@@ -417,7 +422,11 @@ void SerialLink::bind(const QString &device, const QString &resolved,
         return;
     }
     // A pattern names its device itself, unless it leads to a USB device: then, as under the
-    // rule, the number opens that device only.
+    // rule, the number opens that device only. The ports present are looked up only for a
+    // device that may be one (its name, and whether another shares its serial number); never
+    // for a pseudo-terminal, such as the simulated unit's, or a UART.
+    if (usbCheck_ && !usbCheck_(resolved))
+        return;
     const QList<PresentPort> now = source_();
     OpenedDevice opened = openedDeviceOf(resolved, now, TtyClassFolder);
     if (opened.identity.kind == DeviceIdentity::Kind::Usb)

@@ -41,8 +41,15 @@ public:
         portPattern_ = pattern;
         opened_.reset();
     }
-    // Where the present ports come from (the system's by default; tests give a fixed list).
-    void setPortSource(PortSource source) { source_ = std::move(source); }
+    // Where the present ports come from (the system's by default; tests give a fixed list), and
+    // what says whether the device a pattern leads to may be a USB device's before they are
+    // looked up for it (by default the system's onUsbDevice). Without a check, the list is
+    // asked about every such device: a test's list may describe any device as a USB adapter.
+    void setPortSource(PortSource source, UsbCheck usbCheck = {})
+    {
+        source_ = std::move(source);
+        usbCheck_ = std::move(usbCheck);
+    }
     // The device that the current CommPort names (empty for an unusable number). Once the
     // number has opened a device (under the platform's rule, or a pattern that led to a USB
     // device), that device wherever it is now (reopenedDevicePath); empty while it is missing.
@@ -97,10 +104,13 @@ signals:
     void received(const QByteArray &bytes);
 
 private:
-    bool fail(const QString &reason, SerialError why = {});
-    // Names the error's device and, where it lists them, the ports present, from one look at
-    // the system's ports.
-    void locate(SerialError &why) const;
+    // The ports present as a step has looked them up: none yet, or the list it has seen.
+    using Seen = std::optional<QList<PresentPort>>;
+    // lastError() becomes the error, located; seen: the ports as this step has looked them up.
+    bool fail(const QString &reason, SerialError why = {}, const Seen &seen = {});
+    // Names the error's device and, where it lists them, the ports present, from the ports
+    // this step has seen or else one look at them, and only where the answer needs them.
+    void locate(SerialError &why, const Seen &seen = {}) const;
     // presentPorts() for ports already looked up.
     QList<NumberedPort> numberedPorts(const QList<PresentPort> &present) const;
     QString deviceFor(const QList<PresentPort> &present) const;
@@ -130,6 +140,7 @@ private:
     QPointer<InProcessPort> inProcess_;
     QString portPattern_;
     PortSource source_ = systemPorts;
+    UsbCheck usbCheck_ = onUsbDevice;
     int commPort_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");
     qint32 baudRate_ = 9600;

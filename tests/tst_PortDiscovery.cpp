@@ -3,9 +3,11 @@
 #include "cli/PortList.h"
 #include "common/OutsideText.h"
 #include "config/PortErrorText.h"
+#include "config/PortText.h"
 #include "serial/PortResolver.h"
 #include "serial/SerialError.h"
 #include "serial/SerialLink.h"
+#include "serial/UnitLine.h"
 #include "tests/PersianDetailTexts.h"
 
 #include <QDir>
@@ -144,12 +146,18 @@ private slots:
     void eachPresentPortHasTheNumberThatOpensIt_data();
     void eachPresentPortHasTheNumberThatOpensIt();
     void stableNamesComeFromTheFolderOfLinks();
+    void eachPortHasItsLinkFromTheFolder_data();
+    void eachPortHasItsLinkFromTheFolder();
+    void numbersReachDevicesThroughLinks_data();
+    void numbersReachDevicesThroughLinks();
     void usbAttributesComeFromSysfs_data();
     void usbAttributesComeFromSysfs();
     void identityComesFromSysfs_data();
     void identityComesFromSysfs();
     void theSystemsListIsDescribed_data();
     void theSystemsListIsDescribed();
+    void aPortListedThroughALink_data();
+    void aPortListedThroughALink();
     void anOpenedDeviceIsFoundAgain_data();
     void anOpenedDeviceIsFoundAgain();
     void sessionNumberStaysWithItsDevice_data();
@@ -168,6 +176,8 @@ private slots:
     void anErrorLooksAtThePortsOnce();
     void aNumberWithNothingThereNamesWhatItLookedFor_data();
     void aNumberWithNothingThereNamesWhatItLookedFor();
+    void aRefusedTextListsThePortsOfOneLook_data();
+    void aRefusedTextListsThePortsOfOneLook();
 };
 
 void TestPortDiscovery::ruleTakesOnlyPresentPorts_data()
@@ -263,6 +273,114 @@ void TestPortDiscovery::stableNamesComeFromTheFolderOfLinks()
         numberPorts({port(dev.filePath(QStringLiteral("ttyUSB0"))), adapter}, adapter.stableName);
     QCOMPARE(numbered[0].number, 0);
     QCOMPARE(numbered[1].number, 1);
+}
+
+namespace {
+
+// A fake /dev for a few ports: ttyUSB0, ttyUSB1 and ttyACM0 as files, and a folder of links in
+// it made from "NAME>TARGET" (the target a device of it, or a path that leads nowhere).
+class FakeDev {
+public:
+    bool ok = true;
+
+    explicit FakeDev(const QStringList &links)
+    {
+        ok = QDir(root_.path()).mkpath(QStringLiteral("links"));
+        for (const char *name : {"ttyUSB0", "ttyUSB1", "ttyACM0"}) {
+            QFile device(node(QString::fromLatin1(name)));
+            ok = ok && device.open(QIODevice::WriteOnly);
+        }
+        for (const QString &link : links)
+            ok = ok &&
+                 QFile::link(node(link.section(QLatin1Char('>'), 1)),
+                             folder() + QLatin1Char('/') + link.section(QLatin1Char('>'), 0, 0));
+    }
+
+    QString node(const QString &name) const { return root_.filePath(name); }
+    QString folder() const { return root_.filePath(QStringLiteral("links")); }
+    // The present ports: these devices of it, as the system lists them.
+    QList<ListedPort> listed(const QStringList &names) const
+    {
+        QList<ListedPort> ports;
+        for (const QString &name : names)
+            ports << ListedPort{node(name), {}, {}, {}};
+        return ports;
+    }
+
+private:
+    QTemporaryDir root_;
+};
+
+} // namespace
+
+// Every port of the system's list gets the link that leads to it from one reading of the folder
+// of links: the first by name where several lead to it, none where none does.
+void TestPortDiscovery::eachPortHasItsLinkFromTheFolder_data()
+{
+    QTest::addColumn<QStringList>("links");  // NAME>TARGET
+    QTest::addColumn<QStringList>("listed"); // the devices the system lists
+    QTest::addColumn<QStringList>("names");  // the link each one gets; "" none
+    const QStringList three{"ttyUSB0", "ttyUSB1", "ttyACM0"};
+    QTest::newRow("each adapter its own link")
+        << QStringList{"usb-B>ttyUSB1", "usb-A>ttyUSB0", "usb-C>ttyACM0"} << three
+        << QStringList{"usb-A", "usb-B", "usb-C"};
+    QTest::newRow("two links to one adapter: the first by name")
+        << QStringList{"usb-B-if00>ttyUSB0", "usb-A-if00>ttyUSB0"} << three
+        << QStringList{"usb-A-if00", "", ""};
+    QTest::newRow("links to a device not listed, and to nothing")
+        << QStringList{"usb-A>ttyUSB0", "usb-gone>ttyUSB9"} << QStringList{"ttyUSB1", "ttyACM0"}
+        << QStringList{"", ""};
+    QTest::newRow("no links") << QStringList{} << three << QStringList{"", "", ""};
+}
+
+void TestPortDiscovery::eachPortHasItsLinkFromTheFolder()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, names);
+    const FakeDev dev(links);
+    QVERIFY(dev.ok);
+    QStringList found;
+    for (const PresentPort &port :
+         describedPorts(dev.listed(listed), QStringLiteral("/nonexistent"), dev.folder()))
+        found << (port.stableName.isEmpty()
+                      ? QString()
+                      : port.stableName.section(dev.folder() + QLatin1Char('/'), 1));
+    QCOMPARE(found, names);
+}
+
+// A pattern may lead to each device through a link of its own ("{n}" in the link's name): each
+// listed port gets the lowest number whose link leads to it.
+void TestPortDiscovery::numbersReachDevicesThroughLinks_data()
+{
+    QTest::addColumn<QStringList>("links");  // NAME>TARGET, in the folder the pattern names
+    QTest::addColumn<QStringList>("listed"); // the devices present
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("a link each") << QStringList{"port1>ttyUSB0", "port2>ttyUSB1"}
+                                 << QStringList{"ttyUSB0", "ttyUSB1"} << QList<int>{1, 2};
+    QTest::newRow("listed the other way round")
+        << QStringList{"port1>ttyUSB0", "port2>ttyUSB1"} << QStringList{"ttyUSB1", "ttyUSB0"}
+        << QList<int>{2, 1};
+    QTest::newRow("two links to one device: the lower number; none to the other")
+        << QStringList{"port7>ttyUSB0", "port3>ttyUSB0"} << QStringList{"ttyUSB0", "ttyUSB1"}
+        << QList<int>{3, 0};
+}
+
+void TestPortDiscovery::numbersReachDevicesThroughLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, listed);
+    QFETCH(QList<int>, numbers);
+    const FakeDev dev(links);
+    QVERIFY(dev.ok);
+    QList<PresentPort> present;
+    for (const QString &name : listed)
+        present << port(dev.node(name));
+    QList<int> found;
+    for (const NumberedPort &numbered :
+         numberPorts(present, dev.folder() + QStringLiteral("/port{n}")))
+        found << numbered.number;
+    QCOMPARE(found, numbers);
 }
 
 // A fake sysfs as the kernel lays it out for a USB serial adapter (ttyUSB0: the terminal,
@@ -475,6 +593,53 @@ void TestPortDiscovery::theSystemsListIsDescribed()
     // cannot be told from another.
     const OpenedDevice opened = openedDeviceOf(device, present, QStringLiteral("/nonexistent"));
     QCOMPARE(reopenedDevicePath(opened, present), foundAgain ? device : QString());
+}
+
+// Qt lists each port at its node. One listed through a link of another name is described as
+// each of the two readings of sysfs describes it: its maker and ids from the terminal of the name
+// listed, its identity from the terminal the link leads to.
+void TestPortDiscovery::aPortListedThroughALink_data()
+{
+    QTest::addColumn<QString>("name");          // the name listed
+    QTest::addColumn<QString>("node");          // the terminal it leads to
+    QTest::addColumn<QStringList>("described"); // maker, product, serial, vendor and product id
+    QTest::addColumn<QString>("identity");      // as identityText writes it; "@": the fake /dev
+    const QStringList ftdi{"FTDI", "FT232R USB UART", "A12345", "0403", "6001"};
+    const QString ftdiIdentity = QStringLiteral("usb||0403|6001|A12345|1-1|00|0");
+    QTest::newRow("its own name") << "ttyUSB0"
+                                  << "ttyUSB0" << ftdi << ftdiIdentity;
+    QTest::newRow("a UART's name, leading to an adapter")
+        << "ttyS0"
+        << "ttyUSB0" << QStringList{"", "", "", "", ""} << ftdiIdentity;
+    QTest::newRow("an adapter's name, leading to a UART")
+        << "ttyUSB0"
+        << "ttyS0" << ftdi << "node|@/nodes/ttyS0||||||";
+}
+
+void TestPortDiscovery::aPortListedThroughALink()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, node);
+    QFETCH(QStringList, described);
+    QFETCH(QString, identity);
+    FakeSysfs sys;
+    QVERIFY(sys.ok);
+    QTemporaryDir dev;
+    QVERIFY(QDir(dev.path()).mkpath(QStringLiteral("nodes")) &&
+            QDir(dev.path()).mkpath(QStringLiteral("links")));
+    QFile device(dev.filePath(QStringLiteral("nodes/") + node));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    const QString listed = dev.filePath(QStringLiteral("links/") + name);
+    QVERIFY(QFile::link(device.fileName(), listed));
+    const QList<PresentPort> present =
+        describedPorts({ListedPort{listed, {}, {}, {}}}, sys.ttyClass(), dev.path());
+    QCOMPARE(present.size(), 1);
+    const PresentPort &found = present[0];
+    QCOMPARE(found.device, listed);
+    QCOMPARE((QStringList{found.manufacturer, found.product, found.serialNumber, found.vendorId,
+                          found.productId}),
+             described);
+    QCOMPARE(identityText(found.identity), QString(identity).replace(u'@', dev.path()));
 }
 
 // Once a port number has opened a device, it opens only a device with the same identity,
@@ -1103,6 +1268,43 @@ void TestPortDiscovery::aNumberWithNothingThereNamesWhatItLookedFor()
     qunsetenv("LANGUAGE");
     QVERIFY2(persian.section(QLatin1Char('\n'), 0, 0).endsWith(named.section(QLatin1Char(' '), 2)),
              qPrintable(persian));
+}
+
+// The port dialog's OK and the headless mode with a text that names no port: the link refuses
+// port 0 (and looks at the ports present to say so; a text without a number reads as 0), and is
+// not asked for a number beyond 0 to 255; the operator is then told, with the ports of that one
+// look, or of a look of its own, never those an earlier refusal saw. Each look here finds
+// another adapter.
+void TestPortDiscovery::aRefusedTextListsThePortsOfOneLook_data()
+{
+    QTest::addColumn<QStringList>("texts"); // typed one after another, each refused
+    QTest::newRow("port 0") << QStringList{"0"};
+    QTest::newRow("no number") << QStringList{"usb"};
+    QTest::newRow("beyond 255") << QStringList{"300"};
+    QTest::newRow("port 0, then beyond 255") << QStringList{"0", "256"};
+    QTest::newRow("beyond 255, then COM0") << QStringList{"-7", "COM0"};
+    QTest::newRow("port 0 twice") << QStringList{" 0", "0.2"};
+}
+
+void TestPortDiscovery::aRefusedTextListsThePortsOfOneLook()
+{
+    QFETCH(QStringList, texts);
+    SerialLink link;
+    int looks = 0;
+    link.setPortSource(
+        [&looks] { return devices({QStringLiteral("/dev/ttyACM%1").arg(++looks)}); });
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString &text = texts[i];
+        // As the dialog and the headless mode ask.
+        const auto number = portNumberFromText(text);
+        QVERIFY(!number || !openUnitLine(link, *number));
+        const SerialError error = portFailure(text, link);
+        QCOMPARE(looks, i + 1);
+        QCOMPARE(error.cause, SerialError::Cause::NotAPortNumber);
+        QCOMPARE(error.text, text);
+        QCOMPARE(error.present.size(), 1);
+        QCOMPARE(error.present[0].port.device, QStringLiteral("/dev/ttyACM%1").arg(looks));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPortDiscovery)

@@ -45,6 +45,8 @@ private slots:
     void patternKeepsItsUsbDevice();
     void aBoundAdapterPulledOutIsNamed_data();
     void aBoundAdapterPulledOutIsNamed();
+    void portsAreLookedUpOnlyWhereAnAnswerNeedsThem_data();
+    void portsAreLookedUpOnlyWhereAnAnswerNeedsThem();
 };
 
 void TestSerialLink::portNumberNamesDevice_data()
@@ -535,6 +537,98 @@ void TestSerialLink::aBoundAdapterPulledOutIsNamed()
     QCOMPARE(error.cause, SerialError::Cause::LinkLost);
     QCOMPARE(error.device, node);
     QCOMPARE(error.detail().section(QLatin1Char('\n'), 0, 0), node);
+}
+
+// A look at the ports present walks every terminal the system has, so the link looks only where
+// an answer needs them, and once for each: never for a pattern that leads to a pseudo-terminal
+// (the simulated unit's link, or the terminal itself), once to open a number bound to a USB
+// adapter again, once for an error that lists them. The list describes the terminal as a USB
+// adapter; the link asks it what the terminal is only where the test says so, and otherwise
+// asks sysfs, as the program does.
+void TestSerialLink::portsAreLookedUpOnlyWhereAnAnswerNeedsThem_data()
+{
+    QTest::addColumn<QString>("pattern");   // "link": a link to the terminal; "terminal": its node;
+                                            // "nothing": names nothing; "": the rule (port 200)
+    QTest::addColumn<bool>("listDecides");  // the list says what the terminal is
+    QTest::addColumn<QStringList>("steps"); // open, refused (an opening that fails), close,
+                                            // pull (the list loses it), lose (the unit goes),
+                                            // hold (another program opens the terminal)
+    QTest::addColumn<QList<int>>("looks");  // the looks at the ports in each step
+    const QStringList twice{"open", "close", "open"};
+    QTest::newRow("the simulated unit's link, opened twice")
+        << "link" << false << twice << QList<int>{0, 0, 0};
+    QTest::newRow("a pattern naming the terminal itself, opened twice")
+        << "terminal" << false << twice << QList<int>{0, 0, 0};
+    QTest::newRow("the unit lost: one look to list the ports")
+        << "link" << false << QStringList{"open", "lose"} << QList<int>{0, 1};
+    QTest::newRow("a USB adapter: one look to bind it, one to open it again")
+        << "link" << true << twice << QList<int>{1, 0, 1};
+    QTest::newRow("the bound adapter pulled out: one look, for the error too")
+        << "link" << true << QStringList{"open", "close", "pull", "refused"}
+        << QList<int>{1, 0, 0, 1};
+    QTest::newRow("the bound adapter held by another program: one look, for the error too")
+        << "link" << true << QStringList{"open", "close", "hold", "refused"}
+        << QList<int>{1, 0, 0, 1};
+    QTest::newRow("the rule finds nothing: one look, for the error too")
+        << "" << false << QStringList{"refused"} << QList<int>{1};
+    QTest::newRow("a pattern naming nothing: one look, for the error")
+        << "nothing" << false << QStringList{"refused"} << QList<int>{1};
+}
+
+void TestSerialLink::portsAreLookedUpOnlyWhereAnAnswerNeedsThem()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, listDecides);
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, looks);
+    PseudoTerminal unit;
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("unit"));
+    QVERIFY(unit.linkAt(link));
+    QList<PresentPort> present{adapter(unit.devicePath(), QStringLiteral("AAA"))};
+    int looked = 0;
+    SerialLink serial;
+    serial.setPortSource(
+        [&] {
+            ++looked;
+            return present;
+        },
+        listDecides ? UsbCheck() : onUsbDevice);
+    const QString patterns[][2] = {
+        {QStringLiteral("link"), link},
+        {QStringLiteral("terminal"), unit.devicePath()},
+        {QStringLiteral("nothing"), dir.filePath(QStringLiteral("x{n}"))}};
+    for (const auto &[name, path] : patterns) {
+        if (pattern == name)
+            serial.setPortPattern(path);
+    }
+    QVERIFY(serial.setCommPort(pattern.isEmpty() ? 200 : 1) && serial.setRThreshold(1));
+    QSignalSpy lost(&serial, &SerialLink::linkLost);
+    SerialLink other;
+    other.setPortPattern(unit.devicePath());
+    QList<int> counted;
+    for (const QString &step : steps) {
+        const int before = looked;
+        if (step == QLatin1String("open")) {
+            QVERIFY2(serial.setPortOpen(true), qPrintable(serial.lastError().detail()));
+        } else if (step == QLatin1String("refused")) {
+            QVERIFY(!serial.setPortOpen(true));
+            const SerialError error = serial.lastError();
+            QCOMPARE(error.present.size(), error.listsPresentPorts() ? present.size() : 0);
+        } else if (step == QLatin1String("close")) {
+            QVERIFY(serial.setPortOpen(false));
+        } else if (step == QLatin1String("pull")) {
+            present.clear();
+        } else if (step == QLatin1String("hold")) {
+            QVERIFY2(other.setPortOpen(true), qPrintable(other.lastError().detail()));
+        } else {
+            unit.close();
+            QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
+            QCOMPARE(serial.lastError().present.size(), present.size());
+        }
+        counted << looked - before;
+    }
+    QCOMPARE(counted, looks);
 }
 
 int main(int argc, char *argv[])
