@@ -21,8 +21,11 @@ setups=(
     "22|at-once,one-byte,lines=2|--protocol 2 --baud 2400"
     "23|interleaved,one-byte,lines=3,noise|--protocol 6 --baud 38400"
 )
-# Short waits: each unit has said everything within a few tens of milliseconds of the code.
-export CID_TEST_WAITS_MS=${CID_SOAK_WAITS_MS:-800,800,200}
+# Short waits: each unit has said everything within a few tens of milliseconds of the code, but
+# four wine programs side by side on a machine that also runs the USB lane's virtual machine
+# can stall for most of a second (800 ms once ended a run on the retry panel): the waits leave
+# room for that.
+export CID_TEST_WAITS_MS=${CID_SOAK_WAITS_MS:-1500,1500,300}
 
 work=$(mktemp -d)
 pids=()
@@ -78,7 +81,11 @@ runs_on() { # runs_on INDEX: the runs of the unit at that index of setups
         fi
         [ "$status" = "$(cat "$work/linux-$i.status")" ] ||
             fail "run $run ($scenario) ended with $status, the Linux run with $(cat "$work/linux-$i.status"):
-$(cat "$err")"
+$(cat "$err")
+its standard output:
+$(cat "$out")
+the last lines of the unit's log:
+$(tail -n 40 "$work/windows-$i.log")"
         cmp -s "$out" "$work/linux-$i.out" ||
             fail "run $run ($scenario): standard output differs from the Linux program's:
 $(diff "$work/linux-$i.out" "$out" || true)"
