@@ -91,7 +91,7 @@ timed "lane package" packaging/check-package.sh
 cmake --preset asan >/dev/null
 timed "build (preset asan)" cmake --build --preset asan
 timed "ctest (preset asan)" ctest --preset asan
-# Qt for Windows, from the cache or built there from toolchain/qt-mingw (about 20 minutes of
+# Qt for Windows, from the cache or built there from toolchain/qt-mingw (about 27 minutes of
 # two cores the first time on a machine), before the last two lanes, with both cores.
 timed "Qt for Windows" scripts/qt-mingw.sh
 # The last two lanes side by side: the USB lane's virtual machine keeps about half a core busy
