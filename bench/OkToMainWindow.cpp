@@ -7,6 +7,8 @@
 // line per command: the median and the fastest of RUNS, in milliseconds.
 // Usage: bench_ok_to_main_window RUNS X Y COMMAND [COMMAND...]
 //   where each COMMAND is one argument: a program and its arguments separated by blanks.
+#include "bench/CommandWords.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,15 +118,6 @@ double okOnce(Display *display, const std::vector<std::string> &command, int x, 
     return ms;
 }
 
-std::vector<std::string> words(const char *text)
-{
-    std::istringstream stream(text);
-    std::vector<std::string> result;
-    for (std::string word; stream >> word;)
-        result.push_back(word);
-    return result;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -152,7 +144,7 @@ int main(int argc, char *argv[])
     const int y = std::atoi(argv[3]);
     std::vector<std::vector<std::string>> commands;
     for (int i = 4; i < argc; ++i)
-        commands.push_back(words(argv[i]));
+        commands.push_back(commandWords(argv[i]));
     std::vector<std::vector<double>> times(commands.size());
     for (const auto &command : commands)
         okOnce(display, command, x, y); // warm the file cache

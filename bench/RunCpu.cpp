@@ -5,11 +5,12 @@
 // milliseconds; a run that ends with another status than 0 stops the measurement.
 // Usage: bench_run_cpu RUNS COMMAND [COMMAND...]
 //   where each COMMAND is one argument: a program and its arguments separated by blanks.
+#include "bench/CommandWords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,15 +47,6 @@ double runOnce(const std::vector<std::string> &command)
            1e3;
 }
 
-std::vector<std::string> words(const char *text)
-{
-    std::istringstream stream(text);
-    std::vector<std::string> result;
-    for (std::string word; stream >> word;)
-        result.push_back(word);
-    return result;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -66,7 +58,7 @@ int main(int argc, char *argv[])
     const int runs = std::max(1, std::atoi(argv[1]));
     std::vector<std::vector<std::string>> commands;
     for (int i = 2; i < argc; ++i)
-        commands.push_back(words(argv[i]));
+        commands.push_back(commandWords(argv[i]));
     std::vector<std::vector<double>> times(commands.size());
     for (int round = 0; round < runs; ++round)
         for (std::size_t i = 0; i < commands.size(); ++i)

@@ -4,6 +4,8 @@
 // per program: the median and the fastest of RUNS starts, in milliseconds.
 // Usage: bench_startup_time RUNS COMMAND [COMMAND...]
 //   where each COMMAND is one argument: a program and its arguments separated by blanks.
+#include "bench/CommandWords.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,15 +63,6 @@ double startOnce(Display *display, const std::vector<std::string> &command)
     }
 }
 
-std::vector<std::string> words(const char *text)
-{
-    std::istringstream stream(text);
-    std::vector<std::string> result;
-    for (std::string word; stream >> word;)
-        result.push_back(word);
-    return result;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -87,7 +79,7 @@ int main(int argc, char *argv[])
     const int runs = std::max(1, std::atoi(argv[1]));
     std::vector<std::vector<std::string>> commands;
     for (int i = 2; i < argc; ++i)
-        commands.push_back(words(argv[i]));
+        commands.push_back(commandWords(argv[i]));
     std::vector<std::vector<double>> times(commands.size());
     for (const auto &command : commands)
         startOnce(display, command); // warm the file cache
